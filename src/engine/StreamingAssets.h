@@ -1,0 +1,30 @@
+// Reader for files inside the application package's streaming-assets folder.
+// Paths are relative to that folder and confined to it: a path that is
+// absolute or would leave the folder (through "..") counts as not found.
+// Main thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class StreamingAssets {
+ public:
+  StreamingAssets() = delete;
+
+  // Takes the folder from Application::streamingAssetsPath().
+  static void Initialize();
+  static bool IsInitialized();
+  static bool FileExists(std::string_view relativePath);
+  // The whole file as text; throws IOError when it cannot be read.
+  static std::string ReadAllText(std::string_view relativePath);
+
+  static void ResetForTests();
+};
+
+// Reads a whole file; throws IOError naming the path on failure.
+std::string ReadFileText(const std::string& path);
+
+}  // namespace engine
