@@ -33,6 +33,7 @@ int Traceback(lua_State* L) {
 // `load` with the mode forced to text; the original is upvalue 1.
 int TextOnlyLoad(lua_State* L) {
   int args = lua_gettop(L);
+  lua_settop(L, 4);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
   lua_pushvalue(L, 2);
@@ -44,7 +45,7 @@ int TextOnlyLoad(lua_State* L) {
     passed = 4;
   }
   lua_call(L, passed, LUA_MULTRET);
-  return lua_gettop(L) - args;
+  return lua_gettop(L) - 4;
 }
 
 void Open(lua_State* L, const char* name, lua_CFunction opener) {
