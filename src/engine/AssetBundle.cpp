@@ -25,15 +25,6 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// The scene name of a "Scene" asset: no folder part, no ".scene.json".
-std::string SceneNameOf(const std::string& assetName) {
-  std::string name = assetName.substr(assetName.rfind('/') + 1);
-  std::string_view suffix = AssetBundle::kSceneSuffix;
-  if (name.size() > suffix.size() && name.ends_with(suffix))
-    name.resize(name.size() - suffix.size());
-  return name;
-}
-
 // Reads a whole entry into buffer (sized from the directory), checking that
 // the entry ends exactly there so that the CRC check at its end runs.
 template <class Buffer>
@@ -74,6 +65,14 @@ void ReadEntry(zip* archive, std::uint64_t index, Buffer& buffer, const std::str
 }
 
 }  // namespace
+
+std::string AssetBundle::SceneNameOf(const std::string& assetName) {
+  std::string name = assetName.substr(assetName.rfind('/') + 1);
+  std::string_view suffix = kSceneSuffix;
+  if (name.size() > suffix.size() && name.ends_with(suffix))
+    name.resize(name.size() - suffix.size());
+  return name;
+}
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
   std::error_code ec;

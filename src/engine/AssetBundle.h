@@ -55,6 +55,9 @@ class AssetBundle {
   static constexpr const char* kSceneType = "Scene";
   static constexpr const char* kSceneSuffix = ".scene.json";
 
+  // The scene name of a "Scene" asset of that asset name (see Format above).
+  static std::string SceneNameOf(const std::string& assetName);
+
   // The opened bundle, or null (see Failure above).
   static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path);
 

@@ -16,7 +16,6 @@
 #include <zip.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -80,30 +79,30 @@ std::string TypeOf(const std::string& name, const std::string& bytes, const fs::
 std::vector<Asset> Collect(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw ToolError("no such folder: " + dir.string());
-  std::vector<Asset> assets;
-  std::map<std::string, std::string> scenes;  // scene name -> asset name
+  // Names first, in order, so that errors and the archive do not depend on folder order.
+  std::map<std::string, fs::path> files;
   try {
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      if (!entry.is_regular_file()) continue;
-      std::string name = fs::relative(entry.path(), dir).generic_string();
-      if (name == engine::AssetBundle::kManifestName)
-        throw ToolError(entry.path().string() + ": the name is reserved for the manifest");
-      std::string bytes = ReadFile(entry.path());
-      std::string type = TypeOf(name, bytes, entry.path());
-      if (type == engine::AssetBundle::kSceneType) {
-        std::string scene = name.substr(name.rfind('/') + 1);
-        scene.resize(scene.size() - std::strlen(engine::AssetBundle::kSceneSuffix));
-        auto [it, fresh] = scenes.emplace(scene, name);
-        if (!fresh)
-          throw ToolError("two scenes named \"" + scene + "\": " + it->second + " and " + name);
-      }
-      assets.push_back({std::move(name), std::move(type), std::move(bytes)});
-    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.is_regular_file())
+        files.emplace(fs::relative(entry.path(), dir).generic_string(), entry.path());
   } catch (const fs::filesystem_error& e) {
     throw ToolError(std::string("cannot read the folder: ") + e.what());
   }
-  std::sort(assets.begin(), assets.end(),
-            [](const Asset& a, const Asset& b) { return a.name < b.name; });
+  std::vector<Asset> assets;
+  std::map<std::string, std::string> scenes;  // scene name -> asset name
+  for (const auto& [name, file] : files) {
+    if (name == engine::AssetBundle::kManifestName)
+      throw ToolError(file.string() + ": the name is reserved for the manifest");
+    std::string bytes = ReadFile(file);
+    std::string type = TypeOf(name, bytes, file);
+    if (type == engine::AssetBundle::kSceneType) {
+      std::string scene = engine::AssetBundle::SceneNameOf(name);
+      auto [it, fresh] = scenes.emplace(scene, name);
+      if (!fresh)
+        throw ToolError("two scenes named \"" + scene + "\": " + it->second + " and " + name);
+    }
+    assets.push_back({name, std::move(type), std::move(bytes)});
+  }
   return assets;
 }
 
