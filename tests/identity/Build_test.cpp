@@ -128,6 +128,8 @@ struct LazyParseCase {
   const char* numbers;  // VersionNumberOnly when Ok
 };
 
+void PrintTo(const LazyParseCase& c, std::ostream* os) { *os << CaseName(c.version); }
+
 class BuildLazyParse : public BuildTest, public ::testing::WithParamInterface<LazyParseCase> {};
 
 TEST_P(BuildLazyParse, ParsesOrFailsOnEveryRead) {
@@ -223,6 +225,8 @@ struct TestBuildCase {
   bool isTestBuild;
   std::size_t guardErrors;
 };
+
+void PrintTo(const TestBuildCase& c, std::ostream* os) { *os << CaseName(c.document); }
 
 class BuildTestBuildRule : public BuildTest, public ::testing::WithParamInterface<TestBuildCase> {};
 
@@ -344,6 +348,8 @@ struct RejectedDocumentCase {
   const char* document;
   const char* messageStart;
 };
+
+void PrintTo(const RejectedDocumentCase& c, std::ostream* os) { *os << CaseName(c.document); }
 
 class BuildRejectedDocument : public BuildTest, public ::testing::WithParamInterface<RejectedDocumentCase> {};
 

@@ -5,12 +5,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/Application.h"
 #include "engine/StreamingAssets.h"
+
+// A parameter's text as a stable test name: letters and digits kept, the
+// rest written as '_' (gtest prints unnamed structs as raw bytes otherwise).
+inline std::string CaseName(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) out.push_back(std::isalnum(c) ? static_cast<char>(c) : '_');
+  return out.empty() ? std::string("empty") : out;
+}
 
 class IdentityTestPackage {
  public:
