@@ -29,8 +29,11 @@ AppState& State() {
 
 AppFacts Application::ReadPackage(const std::filesystem::path& packageDir, const std::string& persistentDataPath) {
   auto file = packageDir / "app.json";
+  std::error_code ec;
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw IOError("cannot read application package file " + file.string());
+  // A folder opens and reads as empty text; report it as unreadable instead.
+  if (!in || std::filesystem::is_directory(file, ec))
+    throw IOError("cannot read application package file " + file.string());
   std::stringstream buffer;
   buffer << in.rdbuf();
   nlohmann::json doc;

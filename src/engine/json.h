@@ -233,6 +233,17 @@ void FromJsonOverwrite(std::string_view text, T& record) {
   FromJsonOverwrite(Parse(text), record);
 }
 
+// Without these, a std::string or a literal converts equally well to JSON and
+// to std::string_view, and the call is ambiguous.
+template <Record T>
+void FromJsonOverwrite(const std::string& text, T& record) {
+  FromJsonOverwrite(std::string_view(text), record);
+}
+template <Record T>
+void FromJsonOverwrite(const char* text, T& record) {
+  FromJsonOverwrite(std::string_view(text), record);
+}
+
 // The record as a JSON object (absent values as null), in field order.
 template <Record T>
 nlohmann::json ToJson(const T& record) {
