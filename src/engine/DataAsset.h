@@ -52,7 +52,9 @@ template <DataAssetType T>
 std::string WriteDataAsset(const T& asset) {
   nlohmann::ordered_json out;
   out["$type"] = std::string(T::kAssetType);
-  for (auto& [key, value] : json::ToJson(asset).items()) out[key] = value;
+  // Kept in a local: items() of a temporary would dangle inside the loop.
+  nlohmann::json fields = json::ToJson(asset);
+  for (auto& [key, value] : fields.items()) out[key] = value;
   return out.dump(2);
 }
 

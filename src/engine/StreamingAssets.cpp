@@ -43,6 +43,9 @@ std::string StreamingAssets::ReadAllText(std::string_view relativePath) {
 void StreamingAssets::ResetForTests() { root.reset(); }
 
 std::string ReadFileText(const std::string& path) {
+  // A folder opens like a file here and reads as empty text.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw IOError("cannot read file " + path + ": it is a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw IOError("cannot read file " + path);
   std::stringstream buffer;
