@@ -54,7 +54,7 @@ class Finder {
   }
 
  private:
-  static constexpr int kScansBeforeIndex = 16;
+  static constexpr int kScansBeforeIndex = 4;
   const List& list_;
   int lookups_ = 0;
   bool indexed_ = false;
@@ -62,7 +62,16 @@ class Finder {
 };
 
 // Whether s stays the same after lower-casing and trimming.
-bool IsLowerTrimmed(const std::string& s) { return engine::text::Trim(engine::text::ToLower(s)) == s; }
+bool IsLowerTrimmed(const std::string& s) {
+  // Plain ASCII answers without ICU: in every culture lower-casing changes
+  // only A-Z there, and the only white space is \t..\r and the space.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return false;
+    return s.empty() || (!space(s.front()) && !space(s.back()));
+  }
+  return engine::text::Trim(engine::text::ToLower(s)) == s;
+}
 
 // The file's text as UTF-8: a UTF-8 byte-order mark is dropped, UTF-16 and
 // UTF-32 ones are decoded.
@@ -157,7 +166,7 @@ std::vector<std::string> AssetBundleMap::GetDependencyAll(
     return {start, result.size()};
   };
 
-  const Data* top = GetData(_abName);
+  const Data* top = _abName ? finder.Find(*_abName) : GetData(_abName);
   stack.push_back(expand(top, _abName ? std::string_view(*_abName) : std::string_view()));
   while (!stack.empty()) {
     Range& r = stack.back();
