@@ -17,7 +17,7 @@ void OnlyKeys(const nlohmann::json& j, const std::string& path, std::initializer
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool known = false;
     for (auto k : keys) known = known || it.key() == k;
-    if (!known) Reject(Child(path, it.key()), "unknown key");
+    if (!known) Reject(path.empty() ? it.key() : Child(path, it.key()), "unknown key");
   }
 }
 
