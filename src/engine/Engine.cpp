@@ -1,0 +1,56 @@
+#include "engine/Engine.h"
+
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace engine {
+
+using detail::Lifecycle;
+using detail::World;
+
+void Engine::Step() {
+  auto& w = World::Get();
+  if (w.callbackDepth != 0) {
+    Log::Error("Engine::Step: called from inside a frame; ignored");
+    return;
+  }
+  ++w.frame;
+  Lifecycle::Guarded([&] {
+    std::vector<int> tokens;
+    for (auto& [token, hook] : w.hooks) tokens.push_back(token);
+    for (int token : tokens) {
+      auto it = w.hooks.find(token);
+      if (it == w.hooks.end()) continue;
+      auto hook = it->second;  // the hook may remove itself
+      Lifecycle::Guarded(hook);
+    }
+    Lifecycle::ProcessSceneRequests();
+    Lifecycle::ResumeRoutines();
+    Lifecycle::RunPendingStarts();
+  });
+  Lifecycle::FreeGraveyardIfIdle();
+}
+
+std::uint64_t Engine::frameCount() { return World::Get().frame; }
+
+int Engine::AddFrameHook(std::function<void()> hook) {
+  auto& w = World::Get();
+  int token = w.nextHookToken++;
+  w.hooks.emplace(token, std::move(hook));
+  return token;
+}
+
+void Engine::RemoveFrameHook(int token) { World::Get().hooks.erase(token); }
+
+void Engine::Shutdown() { Lifecycle::Teardown(); }
+
+void Engine::ResetForTests() {
+  Lifecycle::Teardown();
+  auto& w = World::Get();
+  w.hooks.clear();
+  w.frame = 0;
+}
+
+}  // namespace engine

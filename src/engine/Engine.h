@@ -1,0 +1,39 @@
+// Engine: the frame loop. Step() runs one frame, in this order:
+//   1. frame hooks, in the order they were added (e.g. HTTP snapshots);
+//   2. scene requests made before this frame complete (engine/SceneManager.h):
+//      Awake of each new scene's components, then their Start;
+//   3. routines resume: each waiting routine whose condition holds, at most
+//      once per frame, never in the frame in which it suspended;
+//   4. pending Start steps run (components created or activated since).
+// Tests call Step() frame by frame; the player paces it at a target rate.
+// Main thread only; nothing here blocks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace engine {
+
+class Engine {
+ public:
+  Engine() = delete;
+
+  static void Step();
+  // Frames completed so far.
+  static std::uint64_t frameCount();
+
+  // Returns a token for RemoveFrameHook. A hook may add or remove hooks;
+  // changes take effect from the next frame.
+  static int AddFrameHook(std::function<void()> hook);
+  static void RemoveFrameHook(int token);
+
+  // Closes every scene and the keep-alive scene (OnDestroy of their
+  // components, routines abandoned) and drops pending scene requests. For
+  // the end of the process.
+  static void Shutdown();
+
+  // Shutdown, then frame counter and hooks back to zero. Tests only.
+  static void ResetForTests();
+};
+
+}  // namespace engine

@@ -1,0 +1,167 @@
+#include "engine/PlayerPrefs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Store {
+  std::string path;
+  bool writable = false;
+  nlohmann::json values = nlohmann::json::object();
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Reads the file; returns an empty reason on success.
+std::string ReadStore(const std::string& path, nlohmann::json& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot open it: " + ErrnoText();
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return "cannot read it";
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(buffer.str());
+  } catch (const nlohmann::json::exception& e) {
+    return std::string("malformed JSON: ") + e.what();
+  }
+  if (!doc.is_object()) return "not a JSON object";
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const auto& v = *it;
+    bool ok = v.is_string() || (v.is_number_integer() && v.get<std::int64_t>() >= INT32_MIN &&
+                                v.get<std::int64_t>() <= INT32_MAX);
+    if (!ok) return "the value of \"" + it.key() + "\" is neither a text nor a 32-bit integer";
+  }
+  out = std::move(doc);
+  return {};
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void WriteThrough() {
+  auto& s = TheStore();
+  if (!s.writable) return;
+  fs::path file(s.path);
+  fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  std::string tmp = s.path + ".tmp";
+  auto fail = [&](const std::string& what) {
+    Log::Error("PlayerPrefs: cannot write " + s.path + ": " + what);
+    ::unlink(tmp.c_str());
+  };
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(ErrnoText());
+  std::string data = s.values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (!WriteAll(fd, data) || ::fsync(fd) != 0) {
+    std::string why = ErrnoText();
+    ::close(fd);
+    return fail(why);
+  }
+  if (::close(fd) != 0) return fail(ErrnoText());
+  if (::rename(tmp.c_str(), s.path.c_str()) != 0) return fail(ErrnoText());
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace
+
+void PlayerPrefs::Open(const std::string& path) {
+  auto& s = TheStore();
+  s.path = path;
+  s.values = nlohmann::json::object();
+  s.writable = true;
+  std::error_code ec;
+  if (!fs::exists(fs::path(path), ec) && !ec) return;
+  nlohmann::json loaded;
+  std::string reason = ReadStore(path, loaded);
+  if (reason.empty()) {
+    s.values = std::move(loaded);
+    return;
+  }
+  for (int n = 1;; ++n) {
+    std::string aside = path + ".corrupt-" + std::to_string(n);
+    if (fs::exists(fs::path(aside), ec) || ec) {
+      if (ec) break;
+      continue;
+    }
+    if (::rename(path.c_str(), aside.c_str()) == 0) {
+      Log::Error("PlayerPrefs: the store file " + path + " is unusable (" + reason + "); set aside as " + aside);
+      return;
+    }
+    break;
+  }
+  s.writable = false;
+  Log::Error("PlayerPrefs: the store file " + path + " is unusable (" + reason + ") and cannot be set aside (" +
+             ErrnoText() + "); preferences are kept in memory only");
+}
+
+const std::string& PlayerPrefs::path() { return TheStore().path; }
+
+bool PlayerPrefs::HasKey(const std::string& key) { return TheStore().values.contains(key); }
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+  const auto& v = TheStore().values;
+  auto it = v.find(key);
+  return it != v.end() && it->is_string() ? it->get<std::string>() : defaultValue;
+}
+
+std::int32_t PlayerPrefs::GetInt(const std::string& key, std::int32_t defaultValue) {
+  const auto& v = TheStore().values;
+  auto it = v.find(key);
+  return it != v.end() && it->is_number_integer() ? it->get<std::int32_t>() : defaultValue;
+}
+
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+  TheStore().values[key] = value;
+  WriteThrough();
+}
+
+void PlayerPrefs::SetInt(const std::string& key, std::int32_t value) {
+  TheStore().values[key] = value;
+  WriteThrough();
+}
+
+void PlayerPrefs::ResetForTests() {
+  auto& s = TheStore();
+  s.path.clear();
+  s.writable = false;
+  s.values = nlohmann::json::object();
+}
+
+}  // namespace engine
