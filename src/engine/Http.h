@@ -1,0 +1,98 @@
+// The engine's HTTP client.
+//
+// Transfers run on one network thread of the client's own (started by the
+// first Send), so bytes and TLS work proceed between frames at full speed.
+// The main thread sees each request through a snapshot that PollFrame()
+// refreshes once per frame; between two PollFrame() calls nothing a Request
+// reports changes. Wire it to the frame loop with
+//   engine::Engine::AddFrameHook(engine::http::PollFrame);
+//
+// Threads: every function here is main-thread only. Nothing calls back into
+// the caller from the network thread.
+//
+// Ownership: a Request owns its transfer. Destroying (or assigning over) a
+// Request releases it exactly once; a transfer still running is cancelled on
+// the network thread. The body is received into one buffer that is handed to
+// the Request when it completes; text() and bytes() view it without copying
+// and stay valid as long as the Request lives.
+//
+// Failure: a transfer that gets no complete answer (name lookup, refused
+// connection, certificate or TLS failure, cut transfer) ends as
+// ConnectionError; an answer with an HTTP status of 400 or above ends as
+// ProtocolError. error() tells which in plain text. Certificates are always
+// validated against the system store; SetExtraCaFile adds a CA to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace engine::http {
+
+enum class Result { InProgress, Success, ConnectionError, ProtocolError };
+
+struct Transfer;  // shared between the Request and the network thread
+
+class Request {
+ public:
+  // A GET request for url; nothing is sent until Send().
+  static Request Get(std::string url);
+
+  Request() = default;  // holds no transfer
+  ~Request();
+  Request(Request&& other) noexcept;
+  Request& operator=(Request&& other) noexcept;
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+
+  // Hands the transfer to the network thread. A second call does nothing.
+  void Send();
+
+  // True from the first PollFrame() that sees the transfer finished.
+  bool IsDone() const;
+  Result result() const;
+  // Empty while in progress or after Success; curl's message for a
+  // connection error; the status line ("HTTP/1.1 404 Not Found") for a
+  // protocol error.
+  std::string error() const;
+  // Received body bytes over Content-Length, 0..1; 0 while the length is
+  // unknown, 1 once the request is done with an answer.
+  float downloadProgress() const;
+  // The body once done with an answer (Success or ProtocolError); absent
+  // before that and after a connection error.
+  std::optional<std::string_view> text() const;
+  // The same bytes; empty when text() is absent.
+  std::span<const std::uint8_t> bytes() const;
+  // The final HTTP status; 0 until done, and after a connection error.
+  long responseCode() const;
+  std::uint64_t downloadedBytes() const;
+
+ private:
+  explicit Request(std::shared_ptr<Transfer> transfer);
+  void Release();
+
+  std::shared_ptr<Transfer> transfer_;
+};
+
+// Refreshes every sent request's snapshot. Call once at the start of a frame.
+void PollFrame();
+
+// Trusts the CA certificates of a PEM file in addition to the system store,
+// for requests sent afterwards. Throws engine::IOError when the file cannot
+// be read or holds no certificate; the previous setting then stays.
+void SetExtraCaFile(std::string path);
+
+// Transfers not yet fully released, counting the ones the network thread is
+// still cancelling.
+int LiveRequestCount();
+
+// Stops the network thread; transfers still running end as ConnectionError
+// at the next PollFrame(). A later Send() starts the thread again.
+void ShutdownForTests();
+// ShutdownForTests() and forgets the extra CA.
+void ResetForTests();
+
+}  // namespace engine::http
