@@ -1,6 +1,7 @@
 #include "engine/Http.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -77,6 +80,11 @@ struct Transfer {
   std::string statusLine;
   std::string writeError;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  // Progress, written by the network thread for every chunk; atomics keep the
+  // mutex out of the receive path.
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<std::uint64_t> totalSeen{0};
 };
 
 namespace {
@@ -190,6 +198,21 @@ class Client {
     return CURLE_OK;
   }
 
+  // A large body faults in 2 MiB pages instead of 4 KiB ones, which is most
+  // of the cost of receiving into memory.
+  static void AdviseHugePages(char* data, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = 2 * 1024 * 1024;
+    if (size < 2 * kHuge) return;
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+  }
+
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
@@ -202,6 +225,8 @@ class Client {
         if (contentLength > 0) {
           t->total = static_cast<std::uint64_t>(contentLength);
           t->body.reserve(static_cast<size_t>(contentLength));
+          AdviseHugePages(t->body.data(), t->body.capacity());
+          t->totalSeen.store(t->total, std::memory_order_relaxed);
         }
       }
       t->body.append(data, length);
@@ -209,9 +234,7 @@ class Client {
       t->writeError = std::string("cannot hold the response body in memory: ") + e.what();
       return CURL_WRITEFUNC_ERROR;
     }
-    std::lock_guard lock(Instance().mutex);
-    t->published.downloaded = t->body.size();
-    t->published.total = t->total;
+    t->received.store(t->body.size(), std::memory_order_relaxed);
     return length;
   }
 
@@ -224,6 +247,23 @@ class Client {
       t->statusLine.assign(line);  // the last response of a redirect chain wins
     }
     return length;
+  }
+
+  static bool SystemCaFolderIsHashed(CURL* easy) {
+    static const bool hashed = [easy] {
+      char* folder = nullptr;
+      if (curl_easy_getinfo(easy, CURLINFO_CAPATH, &folder) != CURLE_OK || folder == nullptr) return false;
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 10 && name.ends_with(".0") &&
+            name.find_first_not_of("0123456789abcdef") == 8) {
+          return true;
+        }
+      }
+      return false;
+    }();
+    return hashed;
   }
 
   void Start(std::shared_ptr<Transfer> t) {
@@ -257,6 +297,10 @@ class Client {
       curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, t->extraCa.get());
       // A cached store is shared between connections; ours gets the extra CA.
       curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+      // Without the cache, the system bundle would be parsed again for every
+      // connection; the system's hashed folder holds the same CAs and is read
+      // only for the issuer a handshake asks for.
+      if (SystemCaFolderIsHashed(easy)) curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     }
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
       Publish(*t, Result::ConnectionError, "cannot start a transfer", 0, false);
@@ -289,6 +333,7 @@ class Client {
   }
 
   void Publish(Transfer& t, Result result, std::string error, long status, bool keepBody) {
+    const std::uint64_t received = t.body.size();
     if (!keepBody) std::string().swap(t.body);
     std::lock_guard lock(mutex);
     State& p = t.published;
@@ -296,7 +341,7 @@ class Client {
     p.result = result;
     p.error = std::move(error);
     p.code = status;
-    p.downloaded = t.body.size();
+    p.downloaded = received;
     p.total = t.total;
     p.hasBody = keepBody;
     p.body = std::move(t.body);
@@ -405,9 +450,11 @@ void PollFrame() {
   for (auto it = client.polled.begin(); it != client.polled.end();) {
     Transfer& t = **it;
     State& p = t.published;
-    t.snap.downloaded = p.downloaded;
-    t.snap.total = p.total;
+    t.snap.downloaded = t.received.load(std::memory_order_relaxed);
+    t.snap.total = t.totalSeen.load(std::memory_order_relaxed);
     if (p.done) {
+      t.snap.downloaded = p.downloaded;
+      t.snap.total = p.total;
       t.snap.done = true;
       t.snap.result = p.result;
       t.snap.error = std::move(p.error);
