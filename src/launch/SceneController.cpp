@@ -1,0 +1,13 @@
+#include "launch/SceneController.h"
+
+#include "engine/SceneManager.h"
+
+void SceneController::DontDestroyOnLoadScene(engine::GameObject* obj) { engine::DontDestroyOnLoad(obj); }
+
+engine::Scene SceneController::GetActiveScene() { return engine::SceneManager::GetSceneAt(1); }
+
+void SceneController::ReStartGame() {
+  engine::SceneManager::LoadSceneAsync("DontDestroyOnLoadScene", engine::LoadSceneMode::Single);
+}
+
+void SceneController::Start() { engine::SceneManager::LoadSceneAsync("StartScene", engine::LoadSceneMode::Additive); }
