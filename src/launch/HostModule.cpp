@@ -12,6 +12,7 @@
 #include "engine/GameObject.h"
 #include "engine/Interpreter.h"
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "engine/json.h"
 #include "identity/Build.h"
 #include "identity/BuildVersion.h"
@@ -42,7 +43,7 @@ int Bridge(lua_State* L, const char* where, int (*body)(lua_State*)) {
 
 #define HOST_FN(name, ...)                                           \
   int name(lua_State* L) {                                           \
-    return Bridge(L, #name, [](lua_State* L) -> int { __VA_ARGS__ }); \
+    return Bridge(L, #name, [](lua_State* L) -> int { (void)L; __VA_ARGS__ }); \
   }
 
 std::optional<std::string> OptString(lua_State* L, int index) {
@@ -204,10 +205,25 @@ HOST_FN(Map_Names, {
 })
 
 // --- SceneController ---------------------------------------------------
+engine::GameObject* FindIn(engine::GameObject* object, const std::string& name) {
+  if (object->name() == name) return object;
+  for (auto* child : object->children())
+    if (auto* found = FindIn(child, name)) return found;
+  return nullptr;
+}
+
+// The first object of that name in the loaded scenes, in load order.
+engine::GameObject* FindObject(const std::string& name) {
+  for (int i = 0; i < engine::SceneManager::sceneCount(); ++i)
+    for (auto* root : engine::SceneManager::GetSceneAt(i).GetRootGameObjects())
+      if (auto* found = FindIn(root, name)) return found;
+  return nullptr;
+}
+
 HOST_FN(Scene_DontDestroyOnLoadScene, {
   std::string name = luaL_checkstring(L, 1);
-  auto* object = engine::GameObject::Find(name);
-  if (!object) throw engine::LookupError("no active object named \"" + name + "\"");
+  auto* object = FindObject(name);
+  if (!object) throw engine::LookupError("no object named \"" + name + "\"");
   SceneController::DontDestroyOnLoadScene(object);
   return 0;
 })

@@ -34,6 +34,7 @@
 #include "identity/Build.h"
 #include "launch/HostModule.h"
 #include "launch/LaunchComponents.h"
+#include "launch/SceneController.h"
 #include "launch/StartController.h"
 #include "launch/StartSceneUI.h"
 #include "support/TestBundles.h"
