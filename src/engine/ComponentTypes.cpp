@@ -99,6 +99,11 @@ GameObject* ResolveObject(const nlohmann::json& j, const std::string& path, cons
   return object;
 }
 
+void FieldCodec<Ptr<GameObject>>::Set(Ptr<GameObject>& field, const nlohmann::json& j, const std::string& path,
+                                       const FieldContext& ctx) {
+  field = ResolveObject(j, path, ctx);
+}
+
 void FieldCodec<Ptr<GameObject>>::Remap(Ptr<GameObject>& field, const FieldContext& ctx) {
   if (GameObject* target = field.get()) field = static_cast<GameObject*>(ctx.Map(target));
 }

@@ -118,9 +118,7 @@ GameObject* ResolveObject(const nlohmann::json& j, const std::string& path, cons
 
 template <>
 struct FieldCodec<Ptr<GameObject>> {
-  static void Set(Ptr<GameObject>& field, const nlohmann::json& j, const std::string& path, const FieldContext& ctx) {
-    field = ResolveObject(j, path, ctx);
-  }
+  static void Set(Ptr<GameObject>& field, const nlohmann::json& j, const std::string& path, const FieldContext& ctx);
   static constexpr bool kReference = true;
   static void Remap(Ptr<GameObject>& field, const FieldContext& ctx);
 };

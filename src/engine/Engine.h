@@ -23,8 +23,9 @@ class Engine {
   // Frames completed so far.
   static std::uint64_t frameCount();
 
-  // Returns a token for RemoveFrameHook. A hook may add or remove hooks;
-  // changes take effect from the next frame.
+  // Returns a token for RemoveFrameHook. A hook added during a frame runs
+  // from the next frame; one removed does not run again, also not later in
+  // the same frame. An exception from a hook is logged at error level.
   static int AddFrameHook(std::function<void()> hook);
   static void RemoveFrameHook(int token);
 

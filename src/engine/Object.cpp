@@ -6,8 +6,9 @@ namespace engine {
 namespace {
 
 std::unordered_set<std::uint64_t>& Live() {
-  static std::unordered_set<std::uint64_t> live;
-  return live;
+  // Never destroyed: objects may outlive static destruction at exit.
+  static auto* live = new std::unordered_set<std::uint64_t>;
+  return *live;
 }
 
 std::uint64_t nextId = 1;

@@ -15,7 +15,8 @@
 // A good load creates every object and component, then closes the open scenes
 // when the mode is Single (objects in the keep-alive scene stay), appends the
 // new scene to the load order, runs Awake of every new component and then
-// Start of each.
+// Start of each. At launch the player loads Application::Facts().firstScene
+// in single mode.
 // Main thread only.
 #pragma once
 

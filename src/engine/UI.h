@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/ComponentTypes.h"
+#include "engine/GameObject.h"
 
 namespace engine::ui {
 

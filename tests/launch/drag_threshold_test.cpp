@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ThresholdCase{10, kInf, 10},           // +inf -> lowest int32, so t stays
                       ThresholdCase{10, 1e30f, 10},          // beyond int32 -> lowest int32
                       ThresholdCase{kMax, 320.0f, kMax},     // overflow never lowers
-                      ThresholdCase{16777217, 320.0f, 33554432}));  // float32: t rounds to 2^24 first
+                      ThresholdCase{16777217, 320.0f, 33554432}),  // float32: t rounds to 2^24 first
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 class DragThresholdComponent : public LaunchFixture {};
 
