@@ -10,7 +10,7 @@ class LaunchController : public LaunchFixture {
   void SetUp() override {
     LaunchFixture::SetUp();
     StartServer();
-    ServeMapping("");
+    ServeMapping("1.0.0_1=1.0.1_2\n");
     ServeRecord("1.2.3", 45, "d#n#G#100");
   }
   void Consent() { engine::PlayerPrefs::SetInt("PrivatePolicy", 1); }
