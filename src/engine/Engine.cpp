@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/Http.h"
+
 #include <vector>
 
 #include "engine/Log.h"
@@ -18,6 +20,8 @@ void Engine::Step() {
   }
   ++w.frame;
   Lifecycle::Guarded([&] {
+    // Requests see this frame's state of their transfers.
+    http::PollFrame();
     std::vector<int> tokens;
     for (auto& [token, hook] : w.hooks) tokens.push_back(token);
     for (int token : tokens) {

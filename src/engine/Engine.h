@@ -1,5 +1,6 @@
 // Engine: the frame loop. Step() runs one frame, in this order:
-//   1. frame hooks, in the order they were added (e.g. HTTP snapshots);
+//   1. HTTP requests take their snapshot of this frame, then frame hooks
+//      run in the order they were added;
 //   2. scene requests made before this frame complete (engine/SceneManager.h):
 //      Awake of each new scene's components, then their Start;
 //   3. routines resume: each waiting routine whose condition holds, at most

@@ -1,0 +1,424 @@
+#include "launch/HostModule.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/LocalConfig.h"
+#include "content/AssetBundleMap.h"
+#include "content/ZlibUtil.h"
+#include "engine/GameObject.h"
+#include "engine/Interpreter.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/json.h"
+#include "identity/Build.h"
+#include "identity/BuildVersion.h"
+#include "launch/SceneController.h"
+#include "launch/StartController.h"
+
+namespace launch {
+namespace {
+
+constexpr const char* kMapType = "starthost.AssetBundleMap";
+constexpr const char* kBuildVersionType = "starthost.BuildVersion";
+constexpr const char* kLocalConfigType = "starthost.LocalConfig";
+
+// Runs body; a C++ exception becomes a Lua error raised after every C++
+// object of the call is gone (lua_error jumps past destructors).
+int Bridge(lua_State* L, const char* where, int (*body)(lua_State*)) {
+  {
+    std::string message;
+    try {
+      return body(L);
+    } catch (const std::exception& e) {
+      message = std::string(where) + ": " + e.what();
+    }
+    lua_pushlstring(L, message.data(), message.size());
+  }
+  return lua_error(L);
+}
+
+#define HOST_FN(name, ...)                                           \
+  int name(lua_State* L) {                                           \
+    return Bridge(L, #name, [](lua_State* L) -> int { (void)L; __VA_ARGS__ }); \
+  }
+
+std::optional<std::string> OptString(lua_State* L, int index) {
+  if (lua_isnoneornil(L, index)) return std::nullopt;
+  std::size_t len = 0;
+  const char* s = luaL_checklstring(L, index, &len);
+  return std::string(s, len);
+}
+
+void Push(lua_State* L, const std::optional<std::string>& s) {
+  if (s)
+    lua_pushlstring(L, s->data(), s->size());
+  else
+    lua_pushnil(L);
+}
+void Push(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
+void Push(lua_State* L, std::string_view s) { lua_pushlstring(L, s.data(), s.size()); }
+void Push(lua_State* L, bool b) { lua_pushboolean(L, b); }
+void Push(lua_State* L, std::int32_t n) { lua_pushinteger(L, n); }
+
+void PushList(lua_State* L, const std::vector<std::string>& list) {
+  lua_createtable(L, static_cast<int>(list.size()), 0);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Push(L, list[i]);
+    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+  }
+}
+
+std::vector<std::string> ReadList(lua_State* L, int index) {
+  luaL_checktype(L, index, LUA_TTABLE);
+  std::vector<std::string> out;
+  lua_Integer n = luaL_len(L, index);
+  for (lua_Integer i = 1; i <= n; ++i) {
+    lua_rawgeti(L, index, i);
+    std::size_t len = 0;
+    const char* s = luaL_checklstring(L, -1, &len);
+    out.emplace_back(s, len);
+    lua_pop(L, 1);
+  }
+  return out;
+}
+
+// Userdata holding a shared_ptr<T>.
+template <class T>
+void PushShared(lua_State* L, std::shared_ptr<T> value, const char* type) {
+  void* memory = lua_newuserdatauv(L, sizeof(std::shared_ptr<T>), 0);
+  new (memory) std::shared_ptr<T>(std::move(value));
+  luaL_setmetatable(L, type);
+}
+
+template <class T>
+T& CheckShared(lua_State* L, int index, const char* type) {
+  auto* holder = static_cast<std::shared_ptr<T>*>(luaL_checkudata(L, index, type));
+  if (!*holder) throw engine::NullReferenceError(std::string(type) + " is released");
+  return **holder;
+}
+
+template <class T>
+int GcShared(lua_State* L) {
+  auto* holder = static_cast<std::shared_ptr<T>*>(lua_touserdata(L, 1));
+  holder->~shared_ptr<T>();
+  return 0;
+}
+
+void SetFunctions(lua_State* L, const luaL_Reg* functions) { luaL_setfuncs(L, functions, 0); }
+
+// --- Log ---------------------------------------------------------------
+HOST_FN(LogInfo, engine::Log::Info(luaL_checkstring(L, 1)); return 0;)
+HOST_FN(LogWarning, engine::Log::Warning(luaL_checkstring(L, 1)); return 0;)
+HOST_FN(LogError, engine::Log::Error(luaL_checkstring(L, 1)); return 0;)
+
+// --- Build -------------------------------------------------------------
+#define BUILD_GETTER(member) HOST_FN(Build_##member, Push(L, Build::member()); return 1;)
+BUILD_GETTER(CurVersion)
+BUILD_GETTER(VerMJ)
+BUILD_GETTER(VerMN1)
+BUILD_GETTER(VerMN2)
+BUILD_GETTER(BuildNo)
+BUILD_GETTER(BuildNoForEditor)
+BUILD_GETTER(BuildType)
+BUILD_GETTER(JumpSDK)
+BUILD_GETTER(VersionNumberOnly)
+BUILD_GETTER(Version)
+BUILD_GETTER(FullVer)
+BUILD_GETTER(NativeFullVer)
+BUILD_GETTER(PlayerPlatform)
+BUILD_GETTER(InAppPlatform)
+BUILD_GETTER(IsInAppPlatformFake)
+BUILD_GETTER(IsInAppPlatformZQFake)
+BUILD_GETTER(IsInAppPlatformEngineFake)
+BUILD_GETTER(InAppPlatformForGameLog)
+BUILD_GETTER(IsTestBuild)
+#undef BUILD_GETTER
+
+HOST_FN(Build_ThirdParty, {
+  auto thirdParty = Build::ThirdParty();
+  if (!thirdParty) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_createtable(L, 0, 1);
+  if (thirdParty->adjust) {
+    lua_createtable(L, 0, 1);
+    lua_pushboolean(L, thirdParty->adjust->envSandbox);
+    lua_setfield(L, -2, "envSandbox");
+    lua_setfield(L, -2, "adjust");
+  }
+  return 1;
+})
+HOST_FN(Build_LoadBuildInfo, Build::LoadBuildInfo(); return 0;)
+HOST_FN(Build_ReloadBuildInfo, {
+  std::string version = luaL_checkstring(L, 1);
+  auto buildNo = static_cast<std::int32_t>(luaL_checkinteger(L, 2));
+  Build::ReloadBuildInfo(version, buildNo);
+  return 0;
+})
+
+// --- StartController ---------------------------------------------------
+HOST_FN(Start_UnloadStartScene, StartController::UnloadStartScene(); return 0;)
+HOST_FN(Start_UnloadAssetBundle, StartController::UnloadAssetBundle(); return 0;)
+HOST_FN(Start_GetAssetBundleMap, {
+  auto map = StartController::GetAssetBundleMap();
+  if (!map) {
+    lua_pushnil(L);
+    return 1;
+  }
+  PushShared(L, std::move(map), kMapType);
+  return 1;
+})
+
+using Map = Utilities::AssetBundleMap;
+HOST_FN(Map_GetPath, Push(L, CheckShared<Map>(L, 1, kMapType).GetPath(OptString(L, 2))); return 1;)
+HOST_FN(Map_GetDependency, {
+  auto list = CheckShared<Map>(L, 1, kMapType).GetDependency(OptString(L, 2));
+  if (!list)
+    lua_pushnil(L);
+  else
+    PushList(L, *list);
+  return 1;
+})
+HOST_FN(Map_GetDependencyAll, {
+  auto& map = CheckShared<Map>(L, 1, kMapType);
+  auto name = OptString(L, 2);
+  std::shared_ptr<std::vector<std::string>> exclusions;
+  if (!lua_isnoneornil(L, 3)) exclusions = std::make_shared<std::vector<std::string>>(ReadList(L, 3));
+  PushList(L, map.GetDependencyAll(name, exclusions));
+  return 1;
+})
+HOST_FN(Map_SetABHash, CheckShared<Map>(L, 1, kMapType).SetABHash(OptString(L, 2), OptString(L, 3)); return 0;)
+HOST_FN(Map_ABExists, Push(L, CheckShared<Map>(L, 1, kMapType).ABExists(OptString(L, 2), OptString(L, 3))); return 1;)
+HOST_FN(Map_Refresh, CheckShared<Map>(L, 1, kMapType).Refresh(); return 0;)
+HOST_FN(Map_LoadABMap, CheckShared<Map>(L, 1, kMapType).LoadABMap(); return 0;)
+HOST_FN(Map_Count, lua_pushinteger(L, static_cast<lua_Integer>(CheckShared<Map>(L, 1, kMapType).assetBundleData.size())); return 1;)
+HOST_FN(Map_Names, {
+  std::vector<std::string> names;
+  for (const auto& data : CheckShared<Map>(L, 1, kMapType).assetBundleData) names.push_back(data->name.value_or(""));
+  PushList(L, names);
+  return 1;
+})
+
+// --- SceneController ---------------------------------------------------
+engine::GameObject* FindIn(engine::GameObject* object, const std::string& name) {
+  if (object->name() == name) return object;
+  for (auto* child : object->children())
+    if (auto* found = FindIn(child, name)) return found;
+  return nullptr;
+}
+
+// The first object of that name in the loaded scenes, in load order.
+engine::GameObject* FindObject(const std::string& name) {
+  for (int i = 0; i < engine::SceneManager::sceneCount(); ++i)
+    for (auto* root : engine::SceneManager::GetSceneAt(i).GetRootGameObjects())
+      if (auto* found = FindIn(root, name)) return found;
+  return nullptr;
+}
+
+HOST_FN(Scene_DontDestroyOnLoadScene, {
+  std::string name = luaL_checkstring(L, 1);
+  auto* object = FindObject(name);
+  if (!object) throw engine::LookupError("no object named \"" + name + "\"");
+  SceneController::DontDestroyOnLoadScene(object);
+  return 0;
+})
+HOST_FN(Scene_GetActiveScene, {
+  auto scene = SceneController::GetActiveScene();
+  if (!scene.IsValid())
+    lua_pushnil(L);
+  else
+    Push(L, scene.name());
+  return 1;
+})
+HOST_FN(Scene_ReStartGame, SceneController::ReStartGame(); return 0;)
+
+// --- ZlibUtil ----------------------------------------------------------
+HOST_FN(Zlib_Decompress, {
+  std::size_t len = 0;
+  const char* data = luaL_checklstring(L, 1, &len);
+  auto out = K408::Util::ZlibUtil::Decompress(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data), len));
+  lua_pushlstring(L, reinterpret_cast<const char*>(out.data()), out.size());
+  return 1;
+})
+
+// --- BuildVersion ------------------------------------------------------
+HOST_FN(BuildVersion_FromJson, {
+  auto table = std::make_shared<BuildVersion>();
+  engine::json::FromJsonOverwrite(std::string_view(luaL_checkstring(L, 1)), *table);
+  PushShared(L, std::move(table), kBuildVersionType);
+  return 1;
+})
+HOST_FN(BuildVersion_GetVersionInfo, {
+  auto info = CheckShared<BuildVersion>(L, 1, kBuildVersionType).GetVersionInfo(OptString(L, 2));
+  if (!info) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_createtable(L, 0, 3);
+  Push(L, info->version);
+  lua_setfield(L, -2, "version");
+  Push(L, info->buildNo);
+  lua_setfield(L, -2, "buildNo");
+  lua_createtable(L, 0, 0);
+  if (info->hashInfos) {
+    lua_Integer i = 1;
+    for (const auto& h : *info->hashInfos) {
+      lua_createtable(L, 0, 3);
+      Push(L, h->hash);
+      lua_setfield(L, -2, "hash");
+      lua_pushinteger(L, h->reStart);
+      lua_setfield(L, -2, "reStart");
+      lua_pushinteger(L, h->index);
+      lua_setfield(L, -2, "index");
+      lua_rawseti(L, -2, i++);
+    }
+  }
+  lua_setfield(L, -2, "hashInfos");
+  return 1;
+})
+HOST_FN(BuildVersion_GetReStart, {
+  auto& table = CheckShared<BuildVersion>(L, 1, kBuildVersionType);
+  bool result = lua_isnoneornil(L, 4) && lua_gettop(L) < 4
+                    ? table.GetReStart(OptString(L, 2), OptString(L, 3))
+                    : table.GetReStart(OptString(L, 2), OptString(L, 3), OptString(L, 4));
+  Push(L, result);
+  return 1;
+})
+HOST_FN(BuildVersion_HashExists, {
+  Push(L, CheckShared<BuildVersion>(L, 1, kBuildVersionType).HashExists(OptString(L, 2), OptString(L, 3)));
+  return 1;
+})
+
+// --- LocalConfig -------------------------------------------------------
+using Config = Meta::LocalConfig;
+HOST_FN(LocalConfig_FromJson, {
+  auto config = std::make_shared<Config>();
+  int top = lua_gettop(L);
+  for (int i = 1; i <= top; ++i) engine::json::FromJsonOverwrite(std::string_view(luaL_checkstring(L, i)), *config);
+  PushShared(L, std::move(config), kLocalConfigType);
+  return 1;
+})
+#define CONFIG_LOOKUP(op) \
+  HOST_FN(LocalConfig_##op, Push(L, CheckShared<Config>(L, 1, kLocalConfigType).op(OptString(L, 2))); return 1;)
+CONFIG_LOOKUP(GetServerBaseURLFor)
+CONFIG_LOOKUP(GetGameLogBaseURLFor)
+CONFIG_LOOKUP(GetDataCliURLFor)
+CONFIG_LOOKUP(GetDataTxtURLFor)
+CONFIG_LOOKUP(GetDataABURLFor)
+CONFIG_LOOKUP(GetDataABVersionURLFor)
+CONFIG_LOOKUP(GetDataVersionMappingURLFor)
+#undef CONFIG_LOOKUP
+
+void NewTable(lua_State* L, const luaL_Reg* functions, const char* field) {
+  lua_newtable(L);
+  SetFunctions(L, functions);
+  lua_setfield(L, -2, field);
+}
+
+template <class T>
+void NewType(lua_State* L, const char* type, const luaL_Reg* methods) {
+  luaL_newmetatable(L, type);
+  lua_newtable(L);
+  SetFunctions(L, methods);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, &GcShared<T>);
+  lua_setfield(L, -2, "__gc");
+  lua_pop(L, 1);
+}
+
+int OpenHost(lua_State* L) {
+  engine::LuaStackGuard guard(L, "OpenHost", 1);
+  static const luaL_Reg mapMethods[] = {{"GetPath", Map_GetPath},
+                                        {"GetDependency", Map_GetDependency},
+                                        {"GetDependencyAll", Map_GetDependencyAll},
+                                        {"SetABHash", Map_SetABHash},
+                                        {"ABExists", Map_ABExists},
+                                        {"Refresh", Map_Refresh},
+                                        {"LoadABMap", Map_LoadABMap},
+                                        {"Count", Map_Count},
+                                        {"Names", Map_Names},
+                                        {nullptr, nullptr}};
+  static const luaL_Reg versionMethods[] = {{"GetVersionInfo", BuildVersion_GetVersionInfo},
+                                            {"GetReStart", BuildVersion_GetReStart},
+                                            {"HashExists", BuildVersion_HashExists},
+                                            {nullptr, nullptr}};
+  static const luaL_Reg configMethods[] = {{"GetServerBaseURLFor", LocalConfig_GetServerBaseURLFor},
+                                           {"GetGameLogBaseURLFor", LocalConfig_GetGameLogBaseURLFor},
+                                           {"GetDataCliURLFor", LocalConfig_GetDataCliURLFor},
+                                           {"GetDataTxtURLFor", LocalConfig_GetDataTxtURLFor},
+                                           {"GetDataABURLFor", LocalConfig_GetDataABURLFor},
+                                           {"GetDataABVersionURLFor", LocalConfig_GetDataABVersionURLFor},
+                                           {"GetDataVersionMappingURLFor", LocalConfig_GetDataVersionMappingURLFor},
+                                           {nullptr, nullptr}};
+  NewType<Map>(L, kMapType, mapMethods);
+  NewType<BuildVersion>(L, kBuildVersionType, versionMethods);
+  NewType<Config>(L, kLocalConfigType, configMethods);
+
+  static const luaL_Reg log[] = {{"Info", LogInfo}, {"Warning", LogWarning}, {"Error", LogError}, {nullptr, nullptr}};
+  static const luaL_Reg build[] = {{"CurVersion", Build_CurVersion},
+                                   {"VerMJ", Build_VerMJ},
+                                   {"VerMN1", Build_VerMN1},
+                                   {"VerMN2", Build_VerMN2},
+                                   {"BuildNo", Build_BuildNo},
+                                   {"BuildNoForEditor", Build_BuildNoForEditor},
+                                   {"BuildType", Build_BuildType},
+                                   {"JumpSDK", Build_JumpSDK},
+                                   {"VersionNumberOnly", Build_VersionNumberOnly},
+                                   {"Version", Build_Version},
+                                   {"FullVer", Build_FullVer},
+                                   {"NativeFullVer", Build_NativeFullVer},
+                                   {"ThirdParty", Build_ThirdParty},
+                                   {"PlayerPlatform", Build_PlayerPlatform},
+                                   {"InAppPlatform", Build_InAppPlatform},
+                                   {"IsInAppPlatformFake", Build_IsInAppPlatformFake},
+                                   {"IsInAppPlatformZQFake", Build_IsInAppPlatformZQFake},
+                                   {"IsInAppPlatformEngineFake", Build_IsInAppPlatformEngineFake},
+                                   {"InAppPlatformForGameLog", Build_InAppPlatformForGameLog},
+                                   {"IsTestBuild", Build_IsTestBuild},
+                                   {"LoadBuildInfo", Build_LoadBuildInfo},
+                                   {"ReloadBuildInfo", Build_ReloadBuildInfo},
+                                   {nullptr, nullptr}};
+  static const luaL_Reg start[] = {{"UnloadStartScene", Start_UnloadStartScene},
+                                   {"UnloadAssetBundle", Start_UnloadAssetBundle},
+                                   {"GetAssetBundleMap", Start_GetAssetBundleMap},
+                                   {nullptr, nullptr}};
+  static const luaL_Reg scene[] = {{"DontDestroyOnLoadScene", Scene_DontDestroyOnLoadScene},
+                                   {"GetActiveScene", Scene_GetActiveScene},
+                                   {"ReStartGame", Scene_ReStartGame},
+                                   {nullptr, nullptr}};
+  static const luaL_Reg zlib[] = {{"Decompress", Zlib_Decompress}, {nullptr, nullptr}};
+  static const luaL_Reg buildVersion[] = {{"FromJson", BuildVersion_FromJson}, {nullptr, nullptr}};
+  static const luaL_Reg localConfig[] = {{"FromJson", LocalConfig_FromJson}, {nullptr, nullptr}};
+
+  lua_newtable(L);
+  NewTable(L, log, "Log");
+  NewTable(L, build, "Build");
+  lua_getfield(L, -1, "Build");
+  for (auto [name, value] : {std::pair{"BuildType_Release", Build::BuildType_Release},
+                             std::pair{"BuildType_Dev", Build::BuildType_Dev},
+                             std::pair{"BuildType_Cehua", Build::BuildType_Cehua},
+                             std::pair{"BuildType_Qa", Build::BuildType_Qa},
+                             std::pair{"BuildType_HW", Build::BuildType_HW}}) {
+    Push(L, value);
+    lua_setfield(L, -2, name);
+  }
+  lua_pop(L, 1);
+  NewTable(L, start, "StartController");
+  NewTable(L, scene, "SceneController");
+  NewTable(L, zlib, "ZlibUtil");
+  NewTable(L, buildVersion, "BuildVersion");
+  NewTable(L, localConfig, "LocalConfig");
+  return 1;
+}
+
+}  // namespace
+
+void RegisterHostModule() { engine::Interpreter::RegisterModule("host", OpenHost); }
+
+}  // namespace launch

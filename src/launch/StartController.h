@@ -1,0 +1,87 @@
+// StartController: the launch controller of the start scene. It runs the
+// check chain (configuration layers, version mapping, common-bundle check,
+// download and store, game loading) and keeps what the launch leaves for the
+// game: the start-scene unload action, the content-bundle map and the open
+// built-in bundles.
+//
+// The chain's steps are routines on this component; a failure inside a step
+// throws, which the routine runner logs at error level and which ends the
+// chain there. Class-wide state lives for the whole process.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config/LocalConfig.h"
+#include "content/AssetBundleMap.h"
+#include "engine/AssetBundle.h"
+#include "engine/Component.h"
+#include "engine/Routine.h"
+
+class StartController : public engine::Component {
+ public:
+  using Progress = std::function<void(float progress, std::int64_t size)>;
+  using Completion = std::function<void()>;
+
+  StartController();
+  StartController(const StartController&) = default;
+
+  // The check chain: configuration, then the version mapping, whose
+  // completion starts the common-bundle check. checking must be given;
+  // checkSuccess may be empty.
+  void CheckVersion(Progress checking, Completion checkSuccess);
+
+  void StartDownloadVersionMapping(Completion downloadFinish);
+  void StartDownloadCommonAB(Progress downloading, Completion downloadSuccess);
+
+  void SetUnloadStartScene(Completion action);
+  static void UnloadStartScene();
+  static std::shared_ptr<Utilities::AssetBundleMap> GetAssetBundleMap();
+  static void UnloadAssetBundle();
+
+  void LoadGameDLL(Completion callback);
+
+  // The folder "{0}/{1}/{2}-{3}" of the stored common bundle for the running
+  // build: persistent-data path, identifier, own version text, BuildNo.
+  static std::string StoreFolder();
+
+  // Class-wide state back to process start (the open bundles are released).
+  // Tests only.
+  static void ResetForTests();
+  static const std::vector<std::shared_ptr<engine::AssetBundle>>& OpenBuiltInBundlesForTests();
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void LowMemoryHandler();
+  void GetLocalConfig();
+  void GetLocalConfig(const std::string& fileName, Meta::LocalConfig& localConfig);
+
+  engine::Routine DownloadVersionMapping(Completion downloadFinish);
+  engine::Routine DownloadCommonABVersion(Progress downloading, Completion downloadSuccess);
+  engine::Routine DownloadCommonAB(std::string url, std::string hash, std::int64_t size,
+                                   std::optional<std::string> signature, Progress downloading,
+                                   Completion downloadSuccess);
+  void UpdateDllAB(std::span<const std::uint8_t> dllData);
+  static std::string GetCommonVersionKey();
+
+  std::shared_ptr<engine::AssetBundle> ReadDllAB();
+  std::shared_ptr<engine::AssetBundle> ReadLoaclDllAB();
+
+  std::shared_ptr<Meta::LocalConfig> localConfig;
+  std::vector<std::string> AllHotUpdateDllNames;
+  int lowMemoryToken_ = 0;
+
+  static inline Completion UnloadStartSceneEvent;
+  static inline std::shared_ptr<Utilities::AssetBundleMap> ABMap;
+  static inline std::vector<std::shared_ptr<engine::AssetBundle>> assetBundles;
+  static inline const std::string dllABName = "common";
+};
