@@ -1,0 +1,127 @@
+// The host module as game code sees it: every call goes through the real
+// interpreter, and host failures arrive as Lua errors with the host's text.
+#include <cstring>
+
+#include "LaunchFixture.h"
+
+namespace launchtest {
+namespace {
+
+class HostModule : public LaunchFixture {
+ protected:
+  void SetUp() override {
+    LaunchFixture::SetUp();
+    WritePackage({.buildType = "qa"});
+    engine::StreamingAssets::Initialize();
+    Build::LoadBuildInfo();
+  }
+  // Runs chunk and returns the global Result as text.
+  std::string Eval(const std::string& chunk) {
+    engine::Interpreter::LoadAssembly(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()), "test");
+    lua_State* L = engine::Interpreter::State();
+    lua_getglobal(L, "Result");
+    std::string result = luaL_tolstring(L, -1, nullptr);
+    lua_pop(L, 2);
+    return result;
+  }
+  std::string Error(const std::string& call) {
+    return Eval("local host = require('host')\nlocal ok, err = pcall(function() " + call + " end)\nResult = ok and 'no error' or err");
+  }
+};
+
+TEST_F(HostModule, BuildIdentity) {
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  for (const auto& c : std::vector<Case>{{"host.Build.FullVer()", "v1.2.3r45"},
+                                         {"host.Build.VersionNumberOnly()", "1.2.3"},
+                                         {"host.Build.CurVersion()", "1.2.3"},
+                                         {"host.Build.BuildType()", "qa"},
+                                         {"host.Build.IsTestBuild()", "true"},
+                                         {"host.Build.JumpSDK()", "false"},
+                                         {"host.Build.ThirdParty()", "nil"},
+                                         {"host.Build.InAppPlatformForGameLog()", "GOOGLE_PLAY"},
+                                         {"host.Build.BuildNoForEditor()", "0"},
+                                         {"host.Build.BuildType_Cehua", "cehua"}}) {
+    EXPECT_EQ(Eval(std::string("local host = require('host')\nResult = ") + c.expression), c.expected) << c.expression;
+  }
+  Eval("require('host').Build.ReloadBuildInfo('1.3.0', 50)");
+  EXPECT_EQ(Eval("Result = require('host').Build.FullVer()"), "v1.3.0r50");
+  EXPECT_TRUE(Logged(LogLevel::Info, "[ReloadBuildInfo] CurVersion = 1.3.0 | CurBuildNo = 50"));
+  EXPECT_NE(Error("host.Build.ReloadBuildInfo('1.3', 50)").find("[ReloadBuildInfo] invalid version number: 1.3"),
+            std::string::npos);
+}
+
+TEST_F(HostModule, MapQueriesBeforeAndAfterGameLoading) {
+  EXPECT_EQ(Eval("Result = require('host').StartController.GetAssetBundleMap()"), "nil");
+  Boot();
+  ASSERT_TRUE(RunUntil([&] { return Controller() != nullptr && Controller()->started(); }));
+  Controller()->LoadGameDLL(nullptr);
+  const char* chunk = R"(
+    local map = require('host').StartController.GetAssetBundleMap()
+    local before = tostring(map:ABExists('root', 'h1'))
+    map:SetABHash('root', 'h1')
+    Result = table.concat({
+      map:Count(), tostring(map:GetDependency('nope')), table.concat(map:GetDependency('scene'), ','),
+      table.concat(map:GetDependencyAll('scene', {'root'}), ','), #map:GetDependencyAll('unknown'),
+      before, tostring(map:ABExists('root', 'h1')), tostring(map:ABExists('root', nil)),
+      tostring(map:GetPath('nope')), table.concat(map:Names(), ',')}, '|')
+  )";
+  EXPECT_EQ(Eval(chunk), "3|nil|root||0|false|true|false|nil|root,scene,ui_new");
+  EXPECT_TRUE(Logged(LogLevel::Error, "unknown AssetBundle은 존재하지 않습니다."));
+}
+
+TEST_F(HostModule, LocalConfigAndBuildVersionAsGameTypes) {
+  const char* config = R"(
+    local host = require('host')
+    local c = host.LocalConfig.FromJson('{"gameSvrs": [{"serverMode": "m", "gdTxtUrl": "t{0}"}]}',
+                                        '{"defaultServerMode": "x"}')
+    Result = c:GetDataTxtURLFor('m') .. '|' .. tostring(c:GetDataCliURLFor('m'))
+  )";
+  EXPECT_EQ(Eval(config), "t{0}|nil");
+  EXPECT_NE(Error("host.LocalConfig.FromJson('{}'):GetDataTxtURLFor('m')").find("no game server"), std::string::npos);
+  EXPECT_NE(Error("host.LocalConfig.FromJson('{\"gameSvrs\": 1}')").find("gameSvrs"), std::string::npos);
+
+  const char* versions = R"(
+    local host = require('host')
+    local t = host.BuildVersion.FromJson([[{"versionInfos": [{"version": "1.2.3", "buildNo": "45", "hashInfos": [
+      {"hash": "A", "reStart": 0, "index": 0}, {"hash": "B", "reStart": 1, "index": 1}, {"hash": "C", "reStart": 0, "index": 2}]}]}]])
+    local info = t:GetVersionInfo('45')
+    Result = table.concat({tostring(t:GetReStart('45', 'C', 'A')), tostring(t:GetReStart('45', 'C', 'B')),
+      tostring(t:GetReStart('45', 'B')), tostring(t:HashExists('46', 'B')), info.hashInfos[2].hash,
+      tostring(t:GetVersionInfo('045'))}, '|')
+  )";
+  EXPECT_EQ(Eval(versions), "true|false|true|false|B|nil");
+}
+
+TEST_F(HostModule, DecompressAndItsErrors) {
+  EXPECT_EQ(Eval("Result = require('host').ZlibUtil.Decompress('\\x78\\x9c\\xcb\\x48\\xcd\\xc9\\xc9\\x07\\x00\\x06\\x2c\\x02\\x15')"),
+            "hello");
+  EXPECT_EQ(Eval("Result = #require('host').ZlibUtil.Decompress('')"), "0");
+  EXPECT_NE(Error("host.ZlibUtil.Decompress('not zlib data')").find("Zlib_Decompress"), std::string::npos);
+}
+
+TEST_F(HostModule, SceneOperations) {
+  Boot();
+  ASSERT_TRUE(RunUntil([&] { return SceneLoaded("StartScene"); }));
+  EXPECT_EQ(Eval("Result = require('host').SceneController.GetActiveScene()"), "StartScene");
+  EXPECT_NE(Error("host.SceneController.DontDestroyOnLoadScene('NoSuchObject')").find("no object named \"NoSuchObject\""),
+            std::string::npos);
+  Eval("require('host').SceneController.DontDestroyOnLoadScene('PublishInfo')");
+  engine::SceneManager::UnloadSceneAsync(engine::SceneManager::GetSceneByName("StartScene"));
+  Frames(2);
+  bool kept = false;
+  for (auto* root : engine::SceneManager::keepAliveScene().GetRootGameObjects())
+    kept = kept || root->name() == "PublishInfo";
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(Eval("Result = require('host').SceneController.GetActiveScene()"), "nil");
+}
+
+TEST_F(HostModule, LogLevels) {
+  Eval("local host = require('host') host.Log.Info('i') host.Log.Warning('w') host.Log.Error('e')");
+  EXPECT_EQ(log_.Entries(), (std::vector<engine::LogEntry>{{LogLevel::Info, "i"}, {LogLevel::Warning, "w"}, {LogLevel::Error, "e"}}));
+}
+
+}  // namespace
+}  // namespace launchtest
