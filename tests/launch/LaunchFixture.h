@@ -235,11 +235,41 @@ class LaunchFixture : public ::testing::Test {
   void ServeRecord(const std::string& version, int buildNo, const std::string& text) {
     testsupport::WriteTextFile(ServerRoot() / "android" / version / std::to_string(buildNo) / "commonversion.txt", text);
   }
-  // Serves a common bundle under bundles/d/n.<hash>; returns its bytes.
-  std::string ServeBundle(const std::string& hash, const std::string& tag = "downloaded") {
-    auto path = ServerRoot() / "bundles" / "d" / ("n." + hash);
-    testsupport::WriteBundle(path, CommonAssets(tag));
+  // Serves a common bundle under bundles/<folder>/n.<hash>; returns its bytes.
+  // padding adds that many incompressible bytes, for a transfer that lasts.
+  std::string ServeBundle(const std::string& hash, const std::string& tag = "downloaded", std::size_t padding = 0,
+                          const std::string& folder = "d") {
+    auto path = ServerRoot() / "bundles" / folder / ("n." + hash);
+    auto assets = CommonAssets(tag);
+    if (padding > 0) {
+      std::string noise(padding, '\0');
+      std::uint32_t x = 2463534242u;
+      for (auto& c : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x);
+      }
+      assets.push_back({"padding.bin", "TextAsset", noise});
+    }
+    testsupport::WriteBundle(path, assets);
     return testsupport::ReadTextFile(path);
+  }
+  std::string MappingUrl() const { return BaseUrl() + "/android/versionmapping.txt"; }
+  std::string RecordUrl(const std::string& version, int buildNo) const {
+    return BaseUrl() + "/android/" + version + "/" + std::to_string(buildNo) + "/commonversion.txt";
+  }
+  std::string BundleUrl(const std::string& hash, const std::string& folder = "d") const {
+    return BaseUrl() + "/bundles/" + folder + "/n." + hash;
+  }
+  // The error text that a request of our own for url ends with. Polls the
+  // HTTP client directly: call it only while no chain is running.
+  std::string RequestError(const std::string& url) {
+    auto request = engine::http::Request::Get(url);
+    request.Send();
+    for (int i = 0; i < 10000 && !request.IsDone(); ++i) {
+      engine::http::PollFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return request.error();
   }
   std::string Sign(const std::string& bytes) const {
     return engine::SignEd25519(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
@@ -257,6 +287,18 @@ class LaunchFixture : public ::testing::Test {
   }
 
   // --- running ------------------------------------------------------------------
+  void Consent() { engine::PlayerPrefs::SetInt("PrivatePolicy", 1); }
+  // A new process: engine and class-wide state start anew, the preference
+  // file and the store stay.
+  void NewRun() {
+    ResetAll();
+    engine::PlayerPrefs::Open((dir_ / "prefs.json").string());
+    engine::http::SetExtraCaFile(certs_.caCert.string());
+    SetFacts();
+    RegisterLaunchComponents();
+    launch::RegisterHostModule();
+    log_.Clear();
+  }
   void Boot() { engine::SceneManager::LoadSceneAsync("DontDestroyOnLoadScene", engine::LoadSceneMode::Single); }
 
   // Steps frames until done() holds; false after maxFrames. Frames are
