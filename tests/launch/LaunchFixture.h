@@ -179,7 +179,8 @@ class LaunchFixture : public ::testing::Test {
 
   std::string ConfigText() const {
     std::string base = BaseUrl();
-    return "{\"assetBundle\": {\"baseUrl\": \"" + base + "/bundles/{0}\"}, \"gameSvrs\": [{\"serverMode\": \"internal-" +
+    std::string bundleBase = bundleBase_.empty() ? base : bundleBase_;
+    return "{\"assetBundle\": {\"baseUrl\": \"" + bundleBase + "/bundles/{0}\"}, \"gameSvrs\": [{\"serverMode\": \"internal-" +
            options_.buildType + "\", \"gdVersionMappingUrl\": \"" + base +
            "/{0}/versionmapping.txt\", \"gdAbVersionUrl\": \"" + base + "/{0}/{1}/{2}/commonversion.txt\"}]}";
   }
@@ -279,6 +280,21 @@ class LaunchFixture : public ::testing::Test {
   std::string SignedRecord(const std::string& hash, const std::string& bytes, const std::string& size = "") {
     return "d#n#" + hash + "#" + (size.empty() ? std::to_string(bytes.size()) : size) + "#" + Sign(bytes);
   }
+  // A second server on the same folder (after StartServer), e.g. for
+  // bundles only: set bundleBase_ to its baseUrl before WritePackage.
+  std::unique_ptr<dataserver::DataServer> ExtraServer(bool trusted, std::uint64_t rate = 0,
+                                                      std::optional<std::uint64_t> cutAfter = {}) {
+    dataserver::Options o;
+    o.root = ServerRoot();
+    o.certFile = trusted ? certs_.serverCert : certs_.untrustedCert;
+    o.keyFile = trusted ? certs_.serverKey : certs_.untrustedKey;
+    o.rate = rate;
+    o.cutAfter = cutAfter;
+    o.log = &serverLog_;
+    auto server = std::make_unique<dataserver::DataServer>(o);
+    server->Start();
+    return server;
+  }
   std::vector<std::string> ServerRequests() const {
     std::vector<std::string> lines;
     std::istringstream in(serverLog_.str());
@@ -368,6 +384,7 @@ class LaunchFixture : public ::testing::Test {
   engine::Ed25519KeyPair keys_;
   PackageOptions options_;
   int storeBuildNo_ = 45;
+  std::string bundleBase_;  // empty: the bundles come from server_
   engine::CapturingLogSink log_;
   std::vector<std::string> openedUrls_;
   testsupport::TestCerts certs_;
