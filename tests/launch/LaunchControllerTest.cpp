@@ -13,7 +13,6 @@ class LaunchController : public LaunchFixture {
     ServeMapping("1.0.0_1=1.0.1_2\n");
     ServeRecord("1.2.3", 45, "d#n#G#100");
   }
-  void Consent() { engine::PlayerPrefs::SetInt("PrivatePolicy", 1); }
   std::string MappingLine() const { return "[DownloadVersionMapping] " + BaseUrl() + "/android/versionmapping.txt"; }
   std::string ConfigPath(const std::string& name) const { return (StreamingAssetsDir() / "config" / name).string(); }
 };

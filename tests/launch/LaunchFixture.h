@@ -179,7 +179,8 @@ class LaunchFixture : public ::testing::Test {
 
   std::string ConfigText() const {
     std::string base = BaseUrl();
-    return "{\"assetBundle\": {\"baseUrl\": \"" + base + "/bundles/{0}\"}, \"gameSvrs\": [{\"serverMode\": \"internal-" +
+    std::string bundleBase = bundleBase_.empty() ? base : bundleBase_;
+    return "{\"assetBundle\": {\"baseUrl\": \"" + bundleBase + "/bundles/{0}\"}, \"gameSvrs\": [{\"serverMode\": \"internal-" +
            options_.buildType + "\", \"gdVersionMappingUrl\": \"" + base +
            "/{0}/versionmapping.txt\", \"gdAbVersionUrl\": \"" + base + "/{0}/{1}/{2}/commonversion.txt\"}]}";
   }
@@ -235,11 +236,41 @@ class LaunchFixture : public ::testing::Test {
   void ServeRecord(const std::string& version, int buildNo, const std::string& text) {
     testsupport::WriteTextFile(ServerRoot() / "android" / version / std::to_string(buildNo) / "commonversion.txt", text);
   }
-  // Serves a common bundle under bundles/d/n.<hash>; returns its bytes.
-  std::string ServeBundle(const std::string& hash, const std::string& tag = "downloaded") {
-    auto path = ServerRoot() / "bundles" / "d" / ("n." + hash);
-    testsupport::WriteBundle(path, CommonAssets(tag));
+  // Serves a common bundle under bundles/<folder>/n.<hash>; returns its bytes.
+  // padding adds that many incompressible bytes, for a transfer that lasts.
+  std::string ServeBundle(const std::string& hash, const std::string& tag = "downloaded", std::size_t padding = 0,
+                          const std::string& folder = "d") {
+    auto path = ServerRoot() / "bundles" / folder / ("n." + hash);
+    auto assets = CommonAssets(tag);
+    if (padding > 0) {
+      std::string noise(padding, '\0');
+      std::uint32_t x = 2463534242u;
+      for (auto& c : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x);
+      }
+      assets.push_back({"padding.bin", "TextAsset", noise});
+    }
+    testsupport::WriteBundle(path, assets);
     return testsupport::ReadTextFile(path);
+  }
+  std::string MappingUrl() const { return BaseUrl() + "/android/versionmapping.txt"; }
+  std::string RecordUrl(const std::string& version, int buildNo) const {
+    return BaseUrl() + "/android/" + version + "/" + std::to_string(buildNo) + "/commonversion.txt";
+  }
+  std::string BundleUrl(const std::string& hash, const std::string& folder = "d") const {
+    return BaseUrl() + "/bundles/" + folder + "/n." + hash;
+  }
+  // The error text that a request of our own for url ends with. Polls the
+  // HTTP client directly: call it only while no chain is running.
+  std::string RequestError(const std::string& url) {
+    auto request = engine::http::Request::Get(url);
+    request.Send();
+    for (int i = 0; i < 10000 && !request.IsDone(); ++i) {
+      engine::http::PollFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return request.error();
   }
   std::string Sign(const std::string& bytes) const {
     return engine::SignEd25519(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
@@ -249,6 +280,21 @@ class LaunchFixture : public ::testing::Test {
   std::string SignedRecord(const std::string& hash, const std::string& bytes, const std::string& size = "") {
     return "d#n#" + hash + "#" + (size.empty() ? std::to_string(bytes.size()) : size) + "#" + Sign(bytes);
   }
+  // A second server on the same folder (after StartServer), e.g. for
+  // bundles only: set bundleBase_ to its baseUrl before WritePackage.
+  std::unique_ptr<dataserver::DataServer> ExtraServer(bool trusted, std::uint64_t rate = 0,
+                                                      std::optional<std::uint64_t> cutAfter = {}) {
+    dataserver::Options o;
+    o.root = ServerRoot();
+    o.certFile = trusted ? certs_.serverCert : certs_.untrustedCert;
+    o.keyFile = trusted ? certs_.serverKey : certs_.untrustedKey;
+    o.rate = rate;
+    o.cutAfter = cutAfter;
+    o.log = &serverLog_;
+    auto server = std::make_unique<dataserver::DataServer>(o);
+    server->Start();
+    return server;
+  }
   std::vector<std::string> ServerRequests() const {
     std::vector<std::string> lines;
     std::istringstream in(serverLog_.str());
@@ -257,6 +303,18 @@ class LaunchFixture : public ::testing::Test {
   }
 
   // --- running ------------------------------------------------------------------
+  void Consent() { engine::PlayerPrefs::SetInt("PrivatePolicy", 1); }
+  // A new process: engine and class-wide state start anew, the preference
+  // file and the store stay.
+  void NewRun() {
+    ResetAll();
+    engine::PlayerPrefs::Open((dir_ / "prefs.json").string());
+    engine::http::SetExtraCaFile(certs_.caCert.string());
+    SetFacts();
+    RegisterLaunchComponents();
+    launch::RegisterHostModule();
+    log_.Clear();
+  }
   void Boot() { engine::SceneManager::LoadSceneAsync("DontDestroyOnLoadScene", engine::LoadSceneMode::Single); }
 
   // Steps frames until done() holds; false after maxFrames. Frames are
@@ -326,6 +384,7 @@ class LaunchFixture : public ::testing::Test {
   engine::Ed25519KeyPair keys_;
   PackageOptions options_;
   int storeBuildNo_ = 45;
+  std::string bundleBase_;  // empty: the bundles come from server_
   engine::CapturingLogSink log_;
   std::vector<std::string> openedUrls_;
   testsupport::TestCerts certs_;

@@ -13,17 +13,6 @@ class StartScreen : public LaunchFixture {
     ServeMapping("");
     ServeRecord("1.2.3", 45, "d#n#G#100");  // the packed hash: no download
   }
-  // A new process: engine and class-wide state start anew, the preference
-  // file stays.
-  void NewRun() {
-    ResetAll();
-    engine::PlayerPrefs::Open((dir_ / "prefs.json").string());
-    engine::http::SetExtraCaFile(certs_.caCert.string());
-    SetFacts();
-    RegisterLaunchComponents();
-    launch::RegisterHostModule();
-    log_.Clear();
-  }
   bool GameTookOver() { return RunUntilLogged(LogLevel::Info, "SceneChange: SceneHelper - calling UnloadSceneAsync StartScene"); }
 };
 
