@@ -7,24 +7,30 @@ namespace engine {
 using detail::Lifecycle;
 using detail::World;
 
-AsyncOperation SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+namespace {
+
+// Queues the request for the next scene phase; its operation reports the end.
+AsyncOperation Queue(detail::SceneRequest req) {
   AsyncOperation op;
-  detail::SceneRequest req;
-  req.name = name;
-  req.mode = mode;
   req.state = op.state();
   World::Get().requests.push_back(std::move(req));
   return op;
 }
 
+}  // namespace
+
+AsyncOperation SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+  detail::SceneRequest req;
+  req.name = name;
+  req.mode = mode;
+  return Queue(std::move(req));
+}
+
 AsyncOperation SceneManager::UnloadSceneAsync(Scene scene) {
-  AsyncOperation op;
   detail::SceneRequest req;
   req.unload = true;
   req.target = scene;
-  req.state = op.state();
-  World::Get().requests.push_back(std::move(req));
-  return op;
+  return Queue(std::move(req));
 }
 
 Scene SceneManager::CreateScene(const std::string& name) {

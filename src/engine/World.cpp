@@ -190,11 +190,9 @@ void Lifecycle::AbandonRoutines(Component& c) {
   for (auto h : toDestroy) h.destroy();
 }
 
-void Lifecycle::DestroyObject(GameObject& object) {
-  if (!object.alive()) return;
-  std::vector<GameObject*> subtree;
-  CollectSubtree(object, subtree);
-  for (GameObject* o : subtree) {
+void Lifecycle::EndLives(const std::vector<GameObject*>& objects) {
+  // Every reference reads as null before the first OnDestroy runs.
+  for (GameObject* o : objects) {
     MarkDestroyed(*o);
     for (auto& c : o->components_) {
       if (c->destroyed_) continue;
@@ -203,11 +201,16 @@ void Lifecycle::DestroyObject(GameObject& object) {
       AbandonRoutines(*c);
     }
   }
-  {
-    Depth depth;  // keeps memory alive through the OnDestroy calls
-    for (GameObject* o : subtree)
-      for (std::size_t i = 0; i < o->components_.size(); ++i) OnDestroy(*o->components_[i]);
-  }
+  Depth depth;  // keeps memory alive through the OnDestroy calls
+  for (GameObject* o : objects)
+    for (std::size_t i = 0; i < o->components_.size(); ++i) OnDestroy(*o->components_[i]);
+}
+
+void Lifecycle::DestroyObject(GameObject& object) {
+  if (!object.alive()) return;
+  std::vector<GameObject*> subtree;
+  CollectSubtree(object, subtree);
+  EndLives(subtree);
   if (GameObject* parent = object.parent_) std::erase(parent->children_, &object);
   object.parent_ = nullptr;
   if (SceneData* scene = FindScene(object.sceneHandle_)) {
@@ -246,20 +249,7 @@ void Lifecycle::CloseScene(SceneData& scene) {
   std::vector<GameObject*> all;
   for (auto& o : scene.objects)
     if (o->alive()) all.push_back(o.get());
-  for (GameObject* o : all) {
-    MarkDestroyed(*o);
-    for (auto& c : o->components_) {
-      if (c->destroyed_) continue;
-      c->destroyed_ = true;
-      MarkDestroyed(*c);
-      AbandonRoutines(*c);
-    }
-  }
-  {
-    Depth depth;
-    for (GameObject* o : all)
-      for (std::size_t i = 0; i < o->components_.size(); ++i) OnDestroy(*o->components_[i]);
-  }
+  EndLives(all);
   // Objects made by OnDestroy steps inside this scene go with it.
   auto& w = World::Get();
   while (!scene.objects.empty()) {

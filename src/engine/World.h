@@ -75,6 +75,9 @@ struct Lifecycle {
   static void RunPendingStarts();
   static void FreeGraveyardIfIdle();
 
+  // Marks the objects and their components destroyed, abandons their
+  // routines, then runs OnDestroy of each component.
+  static void EndLives(const std::vector<GameObject*>& objects);
   static void DestroyObject(GameObject& object);
   static void DestroyComponent(Component& c);
   static void AbandonRoutines(Component& c);

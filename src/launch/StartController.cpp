@@ -37,9 +37,21 @@ bool Failed(const engine::http::Request& request) {
   return result == engine::http::Result::ConnectionError || result == engine::http::Result::ProtocolError;
 }
 
-bool BodyEmpty(const engine::http::Request& request) {
+// The error line for a request that brought no text to read; absent when
+// its body can be read.
+std::optional<std::string> AnswerProblem(const engine::http::Request& request) {
+  if (Failed(request)) return request.error();
   auto text = request.text();
-  return !text || text->empty();
+  if (!text || text->empty()) return std::string("www.downloadHandler.text is empty");
+  return std::nullopt;
+}
+
+// Logs the step's line and sends a GET with the client's standard settings.
+engine::http::Request SendGet(const std::string& tag, const std::string& url) {
+  Log::Info(tag + url);
+  auto request = engine::http::Request::Get(url);
+  request.Send();
+  return request;
 }
 
 // Why a downloaded bundle may not be stored; absent when its signature holds.
@@ -122,15 +134,11 @@ engine::Routine StartController::DownloadVersionMapping(Completion downloadFinis
   auto templ = localConfig->GetDataVersionMappingURLFor(serverMode);
   if (!templ) throw engine::NullReferenceError("[DownloadVersionMapping] gdVersionMappingUrl is not set for " + serverMode);
   std::string url = Format(*templ, Build::PlayerPlatform());
-  Log::Info("[DownloadVersionMapping] " + url);
-  auto request = engine::http::Request::Get(url);
-  request.Send();
+  auto request = SendGet("[DownloadVersionMapping] ", url);
   co_await request;
 
-  if (Failed(request)) {
-    Log::Error(request.error());
-  } else if (BodyEmpty(request)) {
-    Log::Error("www.downloadHandler.text is empty");
+  if (auto problem = AnswerProblem(request)) {
+    Log::Error(*problem);
   } else {
     std::string body(*request.text());
     std::string key = Format("{0}_{1}", engine::Application::version(), Build::BuildNo());
@@ -159,17 +167,11 @@ engine::Routine StartController::DownloadCommonABVersion(Progress downloading, C
   auto templ = localConfig->GetDataABVersionURLFor(serverMode);
   if (!templ) throw engine::NullReferenceError("[DownloadCommonABVersion] gdAbVersionUrl is not set for " + serverMode);
   std::string url = Format(*templ, Build::PlayerPlatform(), Build::CurVersion(), Build::BuildNo());
-  Log::Info("[DownloadCommonABVersion] " + url);
-  auto request = engine::http::Request::Get(url);
-  request.Send();
+  auto request = SendGet("[DownloadCommonABVersion] ", url);
   co_await request;
 
-  if (Failed(request)) {
-    Log::Error(request.error());
-    co_return;
-  }
-  if (BodyEmpty(request)) {
-    Log::Error("www.downloadHandler.text is empty");
+  if (auto problem = AnswerProblem(request)) {
+    Log::Error(*problem);
     co_return;
   }
   std::string body(*request.text());
@@ -209,9 +211,7 @@ engine::Routine StartController::DownloadCommonABVersion(Progress downloading, C
 engine::Routine StartController::DownloadCommonAB(std::string url, std::string hash, std::int64_t size,
                                                   std::optional<std::string> signature, Progress downloading,
                                                   Completion downloadSuccess) {
-  Log::Info("[DownloadCommonAB] " + url);
-  auto request = engine::http::Request::Get(url);
-  request.Send();
+  auto request = SendGet("[DownloadCommonAB] ", url);
   while (!request.IsDone()) {
     if (!downloading) throw engine::NullReferenceError("[DownloadCommonAB] no progress callback");
     downloading(request.downloadProgress(), size);
