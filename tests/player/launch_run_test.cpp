@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -76,7 +77,7 @@ class PlayerLaunch : public ::testing::Test {
 
   // Starts (or restarts, on the same port) the data server; the package's
   // configuration names its address and app.json the key of the bundle signer.
-  void StartServer(bool trustedCert = true) {
+  void StartServer(bool trustedCert = true, std::uint64_t rate = 0) {
     int port = server_ ? server_->port() : 0;
     server_.reset();
     log_ = std::make_unique<std::ostringstream>();
@@ -85,6 +86,7 @@ class PlayerLaunch : public ::testing::Test {
     o.port = port;
     o.certFile = trustedCert ? certs_.serverCert : certs_.untrustedCert;
     o.keyFile = trustedCert ? certs_.serverKey : certs_.untrustedKey;
+    o.rate = rate;
     o.log = log_.get();
     fs::create_directories(Root());
     server_ = std::make_unique<dataserver::DataServer>(o);
@@ -129,7 +131,8 @@ class PlayerLaunch : public ::testing::Test {
 
   Outcome Start(std::vector<std::string> args) {
     std::string cmd = Quote(std::string(STARTHOST_BUILD_DIR) + "/starthost") + " --app " + Quote(App().string()) +
-                      " --data " + Quote(Data().string()) + " --fps 500";
+                      " --data " + Quote(Data().string());
+    if (std::find(args.begin(), args.end(), "--fps") == args.end()) cmd += " --fps 500";
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " </dev/null >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
     int status = std::system(cmd.c_str());
@@ -231,6 +234,21 @@ TEST_F(PlayerLaunch, DecliningQuitsWithoutStoringConsent) {
   EXPECT_TRUE(!fs::exists(prefs) || testsupport::ReadTextFile(prefs).find("PrivatePolicy") == std::string::npos);
 }
 
+// The process ends (here at --max-frames) while the bundle is still coming:
+// the run ends cleanly and nothing is stored.
+TEST_F(PlayerLaunch, EndingDuringTheDownloadStoresNothing) {
+  StartServer(true, 2000);
+  ServeNewerCommon();
+  auto r = Start({"--ca-file", CaFile(), "--press", "OK", "--exit-on-scene", "LaunchScene", "--max-frames", "100"});
+  EXPECT_EQ(r.code, 3);
+  auto lines = Lines(r.err);
+  ASSERT_GE(lines.size(), 2u) << r.err;
+  EXPECT_EQ(lines[lines.size() - 2], "info: [DownloadCommonAB] " + Base() + "/bundles/common/common.served-2");
+  EXPECT_EQ(lines.back(), "error: stopped after 100 frames (--max-frames)");
+  EXPECT_FALSE(fs::exists(Store() + "/common"));
+  EXPECT_EQ(testsupport::ReadTextFile(Data() / "prefs.json").find("CommonVersion"), std::string::npos);
+}
+
 // A server the player cannot trust: the test CA not given, or a certificate
 // the CA did not sign. Both requests fail in the handshake, so the server
 // answers nothing and the chain stops at the start screen.
@@ -245,7 +263,9 @@ class PlayerUntrusted : public PlayerLaunch, public ::testing::WithParamInterfac
 TEST_P(PlayerUntrusted, TheChainStopsBeforeAnyDownload) {
   StartServer(GetParam().trustedCert);
   ServeNewerCommon();
-  std::vector<std::string> args = {"--press", "OK", "--exit-on-scene", "LaunchScene", "--max-frames", "150"};
+  // Frames enough for both handshakes to fail, also where the system CA
+  // store loads slowly (sanitizer builds).
+  std::vector<std::string> args = {"--press", "OK", "--exit-on-scene", "LaunchScene", "--fps", "1000", "--max-frames", "1500"};
   if (GetParam().giveCa) args.insert(args.end(), {"--ca-file", CaFile()});
   auto r = Start(args);
   EXPECT_EQ(r.code, 3);
@@ -255,7 +275,7 @@ TEST_P(PlayerUntrusted, TheChainStopsBeforeAnyDownload) {
   EXPECT_EQ(lines[1].rfind("error: SSL certificate problem: ", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "info: [DownloadCommonABVersion] " + Base() + "/android/1.2.3/45/commonversion.txt");
   EXPECT_EQ(lines[3].rfind("error: SSL certificate problem: ", 0), 0u) << lines[3];
-  EXPECT_EQ(lines[4], "error: stopped after 150 frames (--max-frames)");
+  EXPECT_EQ(lines[4], "error: stopped after 1500 frames (--max-frames)");
   EXPECT_EQ(StopServer(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(Data() / "com.example.starthost"));
 }
