@@ -13,8 +13,10 @@ namespace engine {
 namespace {
 
 std::set<std::string>& OpenPaths() {
-  static std::set<std::string> paths;
-  return paths;
+  // Never destroyed: bundles held in statics elsewhere close during static
+  // destruction, after a set of our own would be gone.
+  static auto* paths = new std::set<std::string>;
+  return *paths;
 }
 
 std::string ZipErrorText(int code) {

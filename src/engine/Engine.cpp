@@ -48,7 +48,10 @@ int Engine::AddFrameHook(std::function<void()> hook) {
 
 void Engine::RemoveFrameHook(int token) { World::Get().hooks.erase(token); }
 
-void Engine::Shutdown() { Lifecycle::Teardown(); }
+void Engine::Shutdown() {
+  Lifecycle::Teardown();
+  http::Shutdown();
+}
 
 void Engine::ResetForTests() {
   Lifecycle::Teardown();

@@ -30,8 +30,8 @@ class Engine {
   static void RemoveFrameHook(int token);
 
   // Closes every scene and the keep-alive scene (OnDestroy of their
-  // components, routines abandoned) and drops pending scene requests. For
-  // the end of the process.
+  // components, routines abandoned), drops pending scene requests and stops
+  // the HTTP client's network thread. For the end of the process.
   static void Shutdown();
 
   // Shutdown, then frame counter and hooks back to zero. Tests only.

@@ -484,7 +484,9 @@ void SetExtraCaFile(std::string path) {
 
 int LiveRequestCount() { return liveTransfers.load(); }
 
-void ShutdownForTests() { Client::Instance().Stop(); }
+void Shutdown() { Client::Instance().Stop(); }
+
+void ShutdownForTests() { Shutdown(); }
 
 void ResetForTests() {
   ShutdownForTests();

@@ -90,9 +90,13 @@ void SetExtraCaFile(std::string path);
 int LiveRequestCount();
 
 // Stops the network thread; transfers still running end as ConnectionError
-// at the next PollFrame(). A later Send() starts the thread again.
+// at the next PollFrame(). A later Send() starts the thread again. Call it
+// before the process exits (Engine::Shutdown does): the TLS library cleans
+// up at exit, possibly under a transfer still running on the thread.
+void Shutdown();
+// Shutdown().
 void ShutdownForTests();
-// ShutdownForTests() and forgets the extra CA.
+// Shutdown() and forgets the extra CA.
 void ResetForTests();
 
 }  // namespace engine::http

@@ -29,11 +29,13 @@
 
 #include "engine/Application.h"
 #include "engine/Engine.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneManager.h"
 #include "engine/UI.h"
 #include "engine/text.h"
+#include "launch/HostModule.h"
 #include "launch/LaunchComponents.h"
 
 extern char** environ;
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
   cli.add_option("--exit-on-scene", exitOnScene, "exit 0 once the scene of this name has loaded");
   cli.add_option("--max-frames", maxFrames, "exit 3 after this many frames")->check(CLI::PositiveNumber);
   cli.add_option("--fps", fps, "frames per second (default 30)")->check(CLI::Range(1.0, 10000.0));
-  cli.add_option("--ca-file", caFile, "an extra trusted CA certificate file (PEM)")->check(CLI::ExistingFile);
+  cli.add_option("--ca-file", caFile, "an extra trusted CA certificate file (PEM)");
   cli.add_option("--culture", culture, "culture of text operations, e.g. tr_TR (default: the process locale)");
   cli.add_option("--dpi", dpi, "screen pixel density (default 160)")->check(CLI::NonNegativeNumber);
   cli.set_version_flag("--version", std::string("starthost ") + STARTHOST_VERSION);
@@ -201,14 +203,20 @@ int main(int argc, char** argv) {
   if (culture) engine::text::SetCurrentCulture(*culture);
   if (dpi) engine::Screen::SetDpi(*dpi);
 
-  // HTTP: the extra trusted CA goes to the HTTP client here, once it exists:
-  //   if (caFile) engine::http::SetExtraCaFile(*caFile);
-  (void)caFile;
+  if (caFile) {
+    try {
+      engine::http::SetExtraCaFile(*caFile);
+    } catch (const engine::Error& e) {
+      engine::Log::Error(std::string("cannot use --ca-file: ") + e.what());
+      return 2;
+    }
+  }
 
   bool interactive = ::isatty(STDIN_FILENO) != 0;
   if (interactive) engine::Application::SetOpenURLHandler(OpenWithDesktop);
 
   RegisterLaunchComponents();
+  launch::RegisterHostModule();
   auto first = engine::SceneManager::LoadSceneAsync(facts.firstScene, engine::LoadSceneMode::Single);
 
   ButtonPanel panel(interactive);

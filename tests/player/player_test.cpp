@@ -96,6 +96,15 @@ TEST_F(Player, BadOptionsAndBrokenPackagesExitTwoWithAClearLine) {
   EXPECT_EQ(broken.err, "error: cannot run the application package: " + app +
                             "/app.json: \"identifier\" must be a string\n");
 
+  auto missingCa = Start({"--app", Sample(), "--data", Data(), "--ca-file", (dir_ / "none.pem").string()});
+  EXPECT_EQ(missingCa.code, 2);
+  EXPECT_EQ(missingCa.err.rfind("error: cannot use --ca-file: cannot read CA file " + (dir_ / "none.pem").string() + ": ", 0), 0u)
+      << missingCa.err;
+  std::ofstream(dir_ / "empty.pem") << "no certificate here\n";
+  auto emptyCa = Start({"--app", Sample(), "--data", Data(), "--ca-file", (dir_ / "empty.pem").string()});
+  EXPECT_EQ(emptyCa.code, 2);
+  EXPECT_EQ(emptyCa.err, "error: cannot use --ca-file: no certificate in CA file " + (dir_ / "empty.pem").string() + "\n");
+
   auto noApp = Start({"--fps", "10"});
   EXPECT_EQ(noApp.code, 2);
   auto badFps = Start({"--app", Sample(), "--fps", "0"});
