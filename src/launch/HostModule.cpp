@@ -1,6 +1,7 @@
 #include "launch/HostModule.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,11 +47,30 @@ int Bridge(lua_State* L, const char* where, int (*body)(lua_State*)) {
     return Bridge(L, #name, [](lua_State* L) -> int { (void)L; __VA_ARGS__ }); \
   }
 
+// Argument checks that throw instead of raising a Lua error: a Lua error
+// jumps past the destructors of the C++ objects a bridge holds, so every
+// failure leaves as an exception and Bridge raises it once they are gone.
+std::string_view CheckString(lua_State* L, int index) {
+  if (!lua_isstring(L, index))
+    throw engine::ArgumentError("bad argument #" + std::to_string(index) + ": a string expected, got " +
+                                luaL_typename(L, index));
+  std::size_t len = 0;
+  const char* s = lua_tolstring(L, index, &len);
+  return {s, len};
+}
+
+lua_Integer CheckInteger(lua_State* L, int index) {
+  int isInteger = 0;
+  lua_Integer value = lua_tointegerx(L, index, &isInteger);
+  if (!isInteger)
+    throw engine::ArgumentError("bad argument #" + std::to_string(index) + ": an integer expected, got " +
+                                luaL_typename(L, index));
+  return value;
+}
+
 std::optional<std::string> OptString(lua_State* L, int index) {
   if (lua_isnoneornil(L, index)) return std::nullopt;
-  std::size_t len = 0;
-  const char* s = luaL_checklstring(L, index, &len);
-  return std::string(s, len);
+  return std::string(CheckString(L, index));
 }
 
 void Push(lua_State* L, const std::optional<std::string>& s) {
@@ -73,15 +93,20 @@ void PushList(lua_State* L, const std::vector<std::string>& list) {
 }
 
 std::vector<std::string> ReadList(lua_State* L, int index) {
-  luaL_checktype(L, index, LUA_TTABLE);
+  if (!lua_istable(L, index))
+    throw engine::ArgumentError("bad argument #" + std::to_string(index) + ": a list of names expected");
   std::vector<std::string> out;
-  lua_Integer n = luaL_len(L, index);
+  auto n = static_cast<lua_Integer>(lua_rawlen(L, index));
   for (lua_Integer i = 1; i <= n; ++i) {
     lua_rawgeti(L, index, i);
-    std::size_t len = 0;
-    const char* s = luaL_checklstring(L, -1, &len);
-    out.emplace_back(s, len);
+    bool isText = lua_type(L, -1) == LUA_TSTRING;
+    if (isText) {
+      std::size_t len = 0;
+      const char* s = lua_tolstring(L, -1, &len);
+      out.emplace_back(s, len);
+    }
     lua_pop(L, 1);
+    if (!isText) throw engine::ArgumentError("bad argument #" + std::to_string(index) + ": the list holds a non-name");
   }
   return out;
 }
@@ -96,7 +121,8 @@ void PushShared(lua_State* L, std::shared_ptr<T> value, const char* type) {
 
 template <class T>
 T& CheckShared(lua_State* L, int index, const char* type) {
-  auto* holder = static_cast<std::shared_ptr<T>*>(luaL_checkudata(L, index, type));
+  auto* holder = static_cast<std::shared_ptr<T>*>(luaL_testudata(L, index, type));
+  if (!holder) throw engine::ArgumentError(std::string("bad argument #") + std::to_string(index) + ": " + type + " expected");
   if (!*holder) throw engine::NullReferenceError(std::string(type) + " is released");
   return **holder;
 }
@@ -111,9 +137,9 @@ int GcShared(lua_State* L) {
 void SetFunctions(lua_State* L, const luaL_Reg* functions) { luaL_setfuncs(L, functions, 0); }
 
 // --- Log ---------------------------------------------------------------
-HOST_FN(LogInfo, engine::Log::Info(luaL_checkstring(L, 1)); return 0;)
-HOST_FN(LogWarning, engine::Log::Warning(luaL_checkstring(L, 1)); return 0;)
-HOST_FN(LogError, engine::Log::Error(luaL_checkstring(L, 1)); return 0;)
+HOST_FN(LogInfo, engine::Log::Info(CheckString(L, 1)); return 0;)
+HOST_FN(LogWarning, engine::Log::Warning(CheckString(L, 1)); return 0;)
+HOST_FN(LogError, engine::Log::Error(CheckString(L, 1)); return 0;)
 
 // --- Build -------------------------------------------------------------
 #define BUILD_GETTER(member) HOST_FN(Build_##member, Push(L, Build::member()); return 1;)
@@ -155,8 +181,11 @@ HOST_FN(Build_ThirdParty, {
 })
 HOST_FN(Build_LoadBuildInfo, Build::LoadBuildInfo(); return 0;)
 HOST_FN(Build_ReloadBuildInfo, {
-  std::string version = luaL_checkstring(L, 1);
-  auto buildNo = static_cast<std::int32_t>(luaL_checkinteger(L, 2));
+  std::string version(CheckString(L, 1));
+  lua_Integer number = CheckInteger(L, 2);
+  if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+    throw engine::OverflowError("build number out of the 32-bit range: " + std::to_string(number));
+  auto buildNo = static_cast<std::int32_t>(number);
   Build::ReloadBuildInfo(version, buildNo);
   return 0;
 })
@@ -221,7 +250,7 @@ engine::GameObject* FindObject(const std::string& name) {
 }
 
 HOST_FN(Scene_DontDestroyOnLoadScene, {
-  std::string name = luaL_checkstring(L, 1);
+  std::string name(CheckString(L, 1));
   auto* object = FindObject(name);
   if (!object) throw engine::LookupError("no object named \"" + name + "\"");
   SceneController::DontDestroyOnLoadScene(object);
@@ -239,10 +268,9 @@ HOST_FN(Scene_ReStartGame, SceneController::ReStartGame(); return 0;)
 
 // --- ZlibUtil ----------------------------------------------------------
 HOST_FN(Zlib_Decompress, {
-  std::size_t len = 0;
-  const char* data = luaL_checklstring(L, 1, &len);
+  std::string_view data = CheckString(L, 1);
   auto out = K408::Util::ZlibUtil::Decompress(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data), len));
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   lua_pushlstring(L, reinterpret_cast<const char*>(out.data()), out.size());
   return 1;
 })
@@ -250,7 +278,7 @@ HOST_FN(Zlib_Decompress, {
 // --- BuildVersion ------------------------------------------------------
 HOST_FN(BuildVersion_FromJson, {
   auto table = std::make_shared<BuildVersion>();
-  engine::json::FromJsonOverwrite(std::string_view(luaL_checkstring(L, 1)), *table);
+  engine::json::FromJsonOverwrite(CheckString(L, 1), *table);
   PushShared(L, std::move(table), kBuildVersionType);
   return 1;
 })
@@ -300,7 +328,7 @@ using Config = Meta::LocalConfig;
 HOST_FN(LocalConfig_FromJson, {
   auto config = std::make_shared<Config>();
   int top = lua_gettop(L);
-  for (int i = 1; i <= top; ++i) engine::json::FromJsonOverwrite(std::string_view(luaL_checkstring(L, i)), *config);
+  for (int i = 1; i <= top; ++i) engine::json::FromJsonOverwrite(CheckString(L, i), *config);
   PushShared(L, std::move(config), kLocalConfigType);
   return 1;
 })

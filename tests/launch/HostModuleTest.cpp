@@ -118,6 +118,30 @@ TEST_F(HostModule, SceneOperations) {
   EXPECT_EQ(Eval("Result = require('host').SceneController.GetActiveScene()"), "nil");
 }
 
+TEST_F(HostModule, BadArgumentsAreLuaErrorsWithTheHostsText) {
+  struct Case {
+    const char* call;
+    const char* message;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"host.Log.Info({})", "LogInfo: bad argument #1: a string expected, got table"},
+           {"host.Build.ReloadBuildInfo('1.2.3', 'x')", "bad argument #2: an integer expected, got string"},
+           {"host.Build.ReloadBuildInfo('1.2.3', 1 << 40)", "build number out of the 32-bit range: 1099511627776"},
+           {"host.BuildVersion.FromJson('{')", "malformed JSON"},
+           {"host.BuildVersion.GetVersionInfo({}, '45')", "nil value"},
+       }) {
+    EXPECT_NE(Error(c.call).find(c.message), std::string::npos) << c.call << " -> " << Error(c.call);
+  }
+  Boot();
+  ASSERT_TRUE(RunUntil([&] { return Controller() != nullptr && Controller()->started(); }));
+  Controller()->LoadGameDLL(nullptr);
+  EXPECT_NE(Error("host.StartController.GetAssetBundleMap():GetDependencyAll('scene', {1})").find("the list holds a non-name"),
+            std::string::npos);
+  EXPECT_NE(Error("local m = host.StartController.GetAssetBundleMap() m.GetPath({}, 'x')").find("starthost.AssetBundleMap expected"),
+            std::string::npos);
+  EXPECT_EQ(Build::BuildNo(), 45) << "a rejected call changes nothing";
+}
+
 TEST_F(HostModule, LogLevels) {
   Eval("local host = require('host') host.Log.Info('i') host.Log.Warning('w') host.Log.Error('e')");
   EXPECT_EQ(log_.Entries(), (std::vector<engine::LogEntry>{{LogLevel::Info, "i"}, {LogLevel::Warning, "w"}, {LogLevel::Error, "e"}}));
