@@ -39,6 +39,7 @@
 #include "launch/StartSceneUI.h"
 #include "support/TestBundles.h"
 #include "support/TestCerts.h"
+#include "support/LaunchState.h"
 #include "support/TempDir.h"
 
 namespace launchtest {
@@ -130,18 +131,7 @@ class LaunchFixture : public ::testing::Test {
     server_.reset();
   }
 
-  static void ResetAll() {
-    engine::Engine::ResetForTests();
-    engine::Application::ResetForTests();
-    engine::http::ResetForTests();
-    engine::PlayerPrefs::ResetForTests();
-    engine::StreamingAssets::ResetForTests();
-    StartController::ResetForTests();
-    engine::AssetBundle::ResetForTests();
-    engine::Interpreter::ResetForTests();
-    engine::fs::SetFaultForTests(engine::fs::Fault::None);
-    Build::ResetForTests();
-  }
+  static void ResetAll() { testsupport::ResetLaunchState(); }
 
   fs::path Package() const { return dir_ / "app"; }
   fs::path StreamingAssetsDir() const { return Package() / "StreamingAssets"; }
