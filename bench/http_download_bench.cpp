@@ -73,26 +73,37 @@ struct Run {
   std::string out;
 };
 
-// Spawns argv, collects its stdout, wall time and peak RSS.
-Run Spawn(const std::vector<std::string>& args) {
+// Starts args (looked up on PATH) with its stdout on a pipe whose read end
+// goes to *out; stderr goes to /dev/null when quiet. 0 when it cannot start.
+pid_t SpawnPiped(const std::vector<std::string>& args, bool quiet, int* out) {
   int pipeFd[2];
   if (::pipe(pipeFd) != 0) std::abort();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const auto start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFd[1]);
+  *out = pipeFd[0];
+  return pid;
+}
+
+// Spawns argv, collects its stdout, wall time and peak RSS.
+Run Spawn(const std::vector<std::string>& args) {
+  int out = -1;
+  const auto start = Clock::now();
+  const pid_t pid = SpawnPiped(args, false, &out);
+  if (pid == 0) std::abort();
   Run run;
   char buffer[256];
-  for (ssize_t n; (n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
-  ::close(pipeFd[0]);
+  for (ssize_t n; (n = ::read(out, buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+  ::close(out);
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
@@ -143,26 +154,18 @@ void Setup() {
     }
   }
 
-  int pipeFd[2];
-  if (::pipe(pipeFd) != 0) std::abort();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const std::string tool = std::string(STARTHOST_BUILD_DIR) + "/starthost-dataserver";
-  const std::string root = (d / "www").string(), cert = (d / "server.pem").string(),
-                    key = (d / "server.key").string();
-  const char* argv[] = {tool.c_str(), root.c_str(), "--cert", cert.c_str(), "--key", key.c_str(), nullptr};
-  if (posix_spawn(&fixture.server, tool.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+  int out = -1;
+  fixture.server = SpawnPiped({tool, (d / "www").string(), "--cert", (d / "server.pem").string(), "--key",
+                               (d / "server.key").string()},
+                              true, &out);
+  if (fixture.server == 0) {
     std::cerr << "cannot start " << tool << std::endl;
     std::exit(1);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFd[1]);
   std::string line;
-  for (char c; ::read(pipeFd[0], &c, 1) == 1 && c != '\n';) line += c;
-  ::close(pipeFd[0]);
+  for (char c; ::read(out, &c, 1) == 1 && c != '\n';) line += c;
+  ::close(out);
   const std::string prefix = "listening on ";
   if (!line.starts_with(prefix)) {
     std::cerr << "data server did not start: " << line << std::endl;

@@ -39,6 +39,7 @@
 #include "launch/LaunchComponents.h"
 #include "launch/StartController.h"
 #include "launch/StartSceneUI.h"
+#include "support/LaunchState.h"
 
 namespace {
 
@@ -107,17 +108,7 @@ std::string BigPackage() {
   return app.string();
 }
 
-void ResetAll() {
-  engine::Engine::ResetForTests();
-  engine::Application::ResetForTests();
-  engine::http::ResetForTests();
-  engine::PlayerPrefs::ResetForTests();
-  engine::StreamingAssets::ResetForTests();
-  StartController::ResetForTests();
-  engine::AssetBundle::ResetForTests();
-  engine::Interpreter::ResetForTests();
-  Build::ResetForTests();
-}
+void ResetAll() { testsupport::ResetLaunchState(); }
 
 // Boots the package to its consent panel (nothing stored, so no chain runs)
 // and returns the launch controller.

@@ -14,6 +14,7 @@
 #include "engine/StreamingAssets.h"
 #include "engine/errors.h"
 #include "engine/json.h"
+#include "support/TempDir.h"
 
 using Meta::LocalConfig;
 using Lookup = std::optional<std::string> (LocalConfig::*)(const std::optional<std::string>&) const;
@@ -179,9 +180,6 @@ TEST(LocalConfig, EveryKeyFillsItsField) {
 class LocalConfigLayers : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     std::filesystem::create_directories(root_ / "StreamingAssets/config");
     engine::AppFacts facts;
     facts.version = "1.2.3";
@@ -192,8 +190,6 @@ class LocalConfigLayers : public ::testing::Test {
   void TearDown() override {
     engine::StreamingAssets::ResetForTests();
     engine::Application::SetFacts({});
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   void WriteLayer(const std::string& name, const std::string& text) {
@@ -205,7 +201,8 @@ class LocalConfigLayers : public ::testing::Test {
     engine::json::FromJsonOverwrite(engine::StreamingAssets::ReadAllText("config/" + buildType + ".json"), config);
   }
 
-  std::filesystem::path root_;
+  testsupport::TempDir tmp_{"config"};
+  const std::filesystem::path root_ = tmp_.path();
 };
 
 TEST_F(LocalConfigLayers, LaterFileOverwritesOnlyTheKeysItHas) {

@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/errors.h"
 #include "engine/text.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -55,18 +56,11 @@ class LoadABMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::text::SetCurrentCulture("en_US");
-    std::string pattern = (fs::temp_directory_path() / "abmap-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     engine::AppFacts facts;
     facts.dataPath = root_.string();
     engine::Application::SetFacts(facts);
   }
-  void TearDown() override {
-    engine::Application::SetFacts(engine::AppFacts{});
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { engine::Application::SetFacts(engine::AppFacts{}); }
 
   fs::path Table() const { return root_ / "Resources" / "Editor" / "abMap.csv"; }
   void WriteTable(const std::string& bytes) {
@@ -81,7 +75,8 @@ class LoadABMapTest : public ::testing::Test {
     return map;
   }
 
-  fs::path root_;
+  testsupport::TempDir tmp_{"abmap"};
+  const fs::path root_ = tmp_.path();
   engine::CapturingLogSink log;
 };
 

@@ -2,41 +2,24 @@
 // stable test-name form for table parameters.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
+
+#include "support/CaseName.h"
+#include "support/TempDir.h"
+
+using testsupport::CaseName;
 
 class EngineTestFolder {
  public:
-  EngineTestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "engine-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  ~EngineTestFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  EngineTestFolder(const EngineTestFolder&) = delete;
-  EngineTestFolder& operator=(const EngineTestFolder&) = delete;
-
   void Write(const std::string& relative, const std::string& text) const {
-    auto path = root_ / relative;
+    auto path = root() / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   }
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return tmp_.path(); }
 
  private:
-  std::filesystem::path root_;
+  testsupport::TempDir tmp_{"engine"};
 };
-
-inline std::string CaseName(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) out.push_back(std::isalnum(c) ? static_cast<char>(c) : '_');
-  return out.empty() ? std::string("empty") : out;
-}

@@ -9,6 +9,7 @@
 #include "engine/AssetBundle.h"
 #include "engine/Log.h"
 #include "engine/SceneSources.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::AssetBundle;
@@ -73,11 +74,7 @@ class BundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AssetBundle::ResetForTests();
-    dir_ = fs::temp_directory_path() / ("bundle_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // A valid bundle with one asset of each kind.
   std::string WriteSample(const std::string& file = "sample") {
@@ -93,7 +90,8 @@ class BundleTest : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"starthost-bundle"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(BundleTest, LoadsEachKindOfAssetByNameAndType) {

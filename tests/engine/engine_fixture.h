@@ -16,6 +16,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "support/TempDir.h"
 
 namespace enginetest {
 
@@ -58,10 +59,6 @@ class EngineFixture : public ::testing::Test {
     engine::Application::ResetForTests();
     Events().clear();
     RegisterProbe();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("starthost-engine-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "Scenes");
     engine::AppFacts facts;
     facts.dataPath = dir_.string();
@@ -70,7 +67,6 @@ class EngineFixture : public ::testing::Test {
   }
   void TearDown() override {
     engine::Engine::ResetForTests();
-    std::filesystem::remove_all(dir_);
   }
 
   std::string WriteScene(const std::string& name, const std::string& text) {
@@ -96,7 +92,8 @@ class EngineFixture : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir tmp_{"starthost-engine"};
+  const std::filesystem::path dir_ = tmp_.path();
 };
 
 }  // namespace enginetest

@@ -6,22 +6,13 @@
 
 #include "engine/FileSystem.h"
 #include "engine/errors.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class WriteFileAtomic : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("starthost-fs-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    engine::fs::SetFaultForTests(engine::fs::Fault::None);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { engine::fs::SetFaultForTests(engine::fs::Fault::None); }
   std::string Read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -33,7 +24,8 @@ class WriteFileAtomic : public ::testing::Test {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
   }
-  std::filesystem::path dir_;
+  testsupport::TempDir tmp_{"starthost-fs"};
+  const std::filesystem::path dir_ = tmp_.path();
 };
 
 TEST_F(WriteFileAtomic, ReplacesTheWholeContent) {

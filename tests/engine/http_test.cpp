@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include "DataServer.h"
 #include "engine/errors.h"
+#include "support/TempDir.h"
 #include "support/TestCerts.h"
 
 namespace {
@@ -41,8 +43,8 @@ void WriteFile(const fs::path& path, const std::string& data) {
 class HttpTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("starthost-http-test-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    tmp_.emplace("starthost-http");
+    root_ = tmp_->path();
     certs_ = testsupport::TestCerts::Generate(root_ / "certs");
     fs::create_directories(root_ / "www");
     WriteFile(root_ / "www" / "hello.txt", "hello, world\n");
@@ -51,7 +53,7 @@ class HttpTest : public ::testing::Test {
     WriteFile(root_ / "www" / "large.bin", large_);
     WriteFile(root_ / "www" / "slow.bin", RandomBytes(200 * 1000, 9));
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
+  static void TearDownTestSuite() { tmp_.reset(); }
 
   void SetUp() override { engine::http::ResetForTests(); }
   void TearDown() override {
@@ -100,6 +102,7 @@ class HttpTest : public ::testing::Test {
     return request;
   }
 
+  static inline std::optional<testsupport::TempDir> tmp_;
   static inline fs::path root_;
   static inline testsupport::TestCerts certs_;
   static inline std::string large_;

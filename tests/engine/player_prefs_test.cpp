@@ -6,6 +6,7 @@
 
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::PlayerPrefs;
@@ -15,15 +16,10 @@ class PlayerPrefsStore : public ::testing::Test {
  protected:
   void SetUp() override {
     PlayerPrefs::ResetForTests();
-    dir_ = fs::temp_directory_path() / ("starthost-prefs-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     file_ = (dir_ / "prefs.json").string();
   }
   void TearDown() override {
     PlayerPrefs::ResetForTests();
-    fs::remove_all(dir_);
   }
   static std::string Read(const std::string& path) {
     std::ifstream in(path);
@@ -31,7 +27,8 @@ class PlayerPrefsStore : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
+  testsupport::TempDir tmp_{"starthost-prefs"};
+  const fs::path dir_ = tmp_.path();
   std::string file_;
 };
 

@@ -3,30 +3,21 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/Application.h"
 #include "engine/StreamingAssets.h"
+#include "support/CaseName.h"
+#include "support/TempDir.h"
 
-// A parameter's text as a stable test name: letters and digits kept, the
-// rest written as '_' (gtest prints unnamed structs as raw bytes otherwise).
-inline std::string CaseName(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) out.push_back(std::isalnum(c) ? static_cast<char>(c) : '_');
-  return out.empty() ? std::string("empty") : out;
-}
+using testsupport::CaseName;
 
 class IdentityTestPackage {
  public:
   explicit IdentityTestPackage(const std::string& version) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "identity-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
     std::filesystem::create_directories(root_ / "StreamingAssets");
     std::filesystem::create_directories(root_ / "Resources");
     engine::AppFacts facts;
@@ -41,8 +32,6 @@ class IdentityTestPackage {
   ~IdentityTestPackage() {
     engine::StreamingAssets::ResetForTests();
     engine::Application::SetFacts({});
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
   IdentityTestPackage(const IdentityTestPackage&) = delete;
   IdentityTestPackage& operator=(const IdentityTestPackage&) = delete;
@@ -67,5 +56,6 @@ class IdentityTestPackage {
   const std::filesystem::path& root() const { return root_; }
 
  private:
-  std::filesystem::path root_;
+  testsupport::TempDir tmp_{"identity"};
+  const std::filesystem::path root_ = tmp_.path();
 };

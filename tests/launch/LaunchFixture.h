@@ -39,6 +39,8 @@
 #include "launch/StartSceneUI.h"
 #include "support/TestBundles.h"
 #include "support/TestCerts.h"
+#include "support/LaunchState.h"
+#include "support/TempDir.h"
 
 namespace launchtest {
 
@@ -118,9 +120,6 @@ class LaunchFixture : public ::testing::Test {
     ResetAll();
     RegisterLaunchComponents();
     launch::RegisterHostModule();
-    dir_ = fs::temp_directory_path() / ("starthost-launch-" + std::to_string(::getpid()) + "-" + TestName());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     keys_ = engine::GenerateEd25519KeyPair();
     SetFacts();
     engine::PlayerPrefs::Open((dir_ / "prefs.json").string());
@@ -130,29 +129,9 @@ class LaunchFixture : public ::testing::Test {
   void TearDown() override {
     ResetAll();
     server_.reset();
-    fs::remove_all(dir_);
   }
 
-  static void ResetAll() {
-    engine::Engine::ResetForTests();
-    engine::Application::ResetForTests();
-    engine::http::ResetForTests();
-    engine::PlayerPrefs::ResetForTests();
-    engine::StreamingAssets::ResetForTests();
-    StartController::ResetForTests();
-    engine::AssetBundle::ResetForTests();
-    engine::Interpreter::ResetForTests();
-    engine::fs::SetFaultForTests(engine::fs::Fault::None);
-    Build::ResetForTests();
-  }
-
-  static std::string TestName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (auto& c : name)
-      if (c == '/') c = '_';
-    return name;
-  }
+  static void ResetAll() { testsupport::ResetLaunchState(); }
 
   fs::path Package() const { return dir_ / "app"; }
   fs::path StreamingAssetsDir() const { return Package() / "StreamingAssets"; }
@@ -380,7 +359,8 @@ class LaunchFixture : public ::testing::Test {
     return -1;
   }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"starthost-launch"};
+  const fs::path dir_ = tmp_.path();
   engine::Ed25519KeyPair keys_;
   PackageOptions options_;
   int storeBuildNo_ = 45;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneManager.h"
 #include "launch/LaunchComponents.h"
+#include "support/TempDir.h"
 
 class LaunchFixture : public ::testing::Test {
  protected:
@@ -21,10 +21,6 @@ class LaunchFixture : public ::testing::Test {
     engine::Engine::ResetForTests();
     engine::Application::ResetForTests();
     RegisterLaunchComponents();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("starthost-launch-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "Scenes");
     engine::AppFacts facts;
     facts.dataPath = dir_.string();
@@ -33,7 +29,6 @@ class LaunchFixture : public ::testing::Test {
   void TearDown() override {
     engine::Engine::ResetForTests();
     engine::Application::ResetForTests();
-    std::filesystem::remove_all(dir_);
   }
   void WriteScene(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / "Scenes" / (name + ".scene.json")) << text;
@@ -44,5 +39,6 @@ class LaunchFixture : public ::testing::Test {
       names.push_back(engine::SceneManager::GetSceneAt(i).name());
     return names;
   }
-  std::filesystem::path dir_;
+  testsupport::TempDir tmp_{"starthost-launch"};
+  const std::filesystem::path dir_ = tmp_.path();
 };

@@ -16,6 +16,7 @@
 #include "engine/Signature.h"
 #include "support/TestBundles.h"
 #include "support/TestCerts.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -56,17 +57,12 @@ struct Outcome {
 class PlayerLaunch : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("starthost-playerlaunch-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     certs_ = testsupport::TestCerts::Generate(dir_ / "certs");
     keys_ = engine::GenerateEd25519KeyPair();
     fs::copy(std::string(STARTHOST_BUILD_DIR) + "/examples/app", App(), fs::copy_options::recursive);
   }
   void TearDown() override {
     server_.reset();
-    fs::remove_all(dir_);
   }
 
   fs::path App() const { return dir_ / "app"; }
@@ -177,7 +173,8 @@ class PlayerLaunch : public ::testing::Test {
       "  [3] UserAgreement: User agreement\n"
       "  [4] PrivacyPolicy: Privacy policy\n";
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"starthost-playerlaunch"};
+  const fs::path dir_ = tmp_.path();
   testsupport::TestCerts certs_;
   engine::Ed25519KeyPair keys_;
   std::unique_ptr<std::ostringstream> log_;

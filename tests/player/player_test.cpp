@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,14 +37,6 @@ std::string Quote(const std::string& s) {
 
 class Player : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("starthost-player-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   RunResult Start(const std::vector<std::string>& args) {
     std::string cmd = Quote(std::string(STARTHOST_BUILD_DIR) + "/starthost");
     for (const auto& a : args) cmd += " " + Quote(a);
@@ -65,7 +59,8 @@ class Player : public ::testing::Test {
   std::string Sample() const { return std::string(STARTHOST_BUILD_DIR) + "/examples/app"; }
   std::string Data() const { return (dir_ / "data").string(); }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"starthost-player"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(Player, RunsTheSamplePackageUntilTheStartSceneHasLoaded) {

@@ -9,6 +9,7 @@
 
 #include "engine/AssetBundle.h"
 #include "engine/Signature.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -38,11 +39,8 @@ class BundleTool : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::AssetBundle::ResetForTests();
-    dir_ = fs::temp_directory_path() / ("bundle_tool_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "out");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   ToolRun Tool(const std::string& args) {
     std::string command = std::string("'") + STARTHOST_BUILD_DIR + "/starthost-bundle' " + args +
@@ -54,7 +52,8 @@ class BundleTool : public ::testing::Test {
   }
   std::string P(const std::string& relative) { return (dir_ / relative).string(); }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"starthost-bundle-tool"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(BundleTool, PacksAFolderIntoABundleTheEngineOpens) {

@@ -1,4 +1,5 @@
 #include "DataServer.h"
+#include "support/TempDir.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -48,15 +49,13 @@ std::string StatusLine(const std::string& answer) { return answer.substr(0, answ
 class DataServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("starthost-dataserver-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "www" / "sub");
     std::ofstream(dir_ / "www" / "hello.txt") << "hello\n";
     std::ofstream(dir_ / "secret.txt") << "outside\n";
     fs::create_symlink(dir_ / "secret.txt", dir_ / "www" / "link.txt");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testsupport::TempDir tmp_{"starthost-dataserver"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(DataServerTest, ServesOnlyFilesInsideItsFolder) {
