@@ -31,7 +31,7 @@
 #include "engine/Http.h"
 #include "engine/Interpreter.h"
 #include "engine/Log.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/Preferences.h"
 #include "engine/SceneManager.h"
 #include "engine/StreamingAssets.h"
 #include "identity/Build.h"
@@ -119,7 +119,7 @@ StartController* Boot(const std::string& app) {
   fs::create_directories(data);
   auto facts = engine::Application::ReadPackage(app, data.string());
   engine::Application::SetFacts(facts);
-  engine::PlayerPrefs::Open((data / "prefs.json").string());
+  engine::Preferences::Open((data / "prefs.json").string());
   engine::SceneManager::LoadSceneAsync(facts.firstScene, engine::LoadSceneMode::Single);
   for (int i = 0; i < 100; ++i) {
     auto screens = engine::FindComponents<StartSceneUI>();

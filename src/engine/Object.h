@@ -20,7 +20,7 @@ class Object {
   virtual ~Object();
   Object& operator=(const Object&) = delete;
 
-  std::uint64_t GetInstanceID() const { return id_; }
+  std::uint64_t InstanceId() const { return id_; }
   // False once the engine has destroyed the object.
   bool alive() const;
   static bool IsAlive(std::uint64_t instanceId);
@@ -45,7 +45,7 @@ class Ptr {
  public:
   Ptr() = default;
   Ptr(std::nullptr_t) {}
-  Ptr(T* target) : target_(target), id_(target ? static_cast<const Object*>(target)->GetInstanceID() : 0) {}
+  Ptr(T* target) : target_(target), id_(target ? static_cast<const Object*>(target)->InstanceId() : 0) {}
 
   T* get() const { return target_ && Object::IsAlive(id_) ? target_ : nullptr; }
   // Throws NullReferenceError when the reference is null.

@@ -33,7 +33,7 @@ void RegisterComponents() {
   ComponentTypes::Register<Text>("Text").Field("text", &Text::text);
   ComponentTypes::Register<Image>("Image").Field("sprite", &Image::sprite).Field("fillAmount", &Image::fillAmount);
   ComponentTypes::Register<Button>("Button").Field("onClick", &Button::onClick);
-  ComponentTypes::Register<EventSystem>("EventSystem").Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
+  ComponentTypes::Register<EventSystem>("EventSystem").Field("dragThreshold", &EventSystem::dragThreshold);
 }
 
 }  // namespace engine::ui

@@ -44,8 +44,8 @@ class Button : public Component {
 
 class EventSystem : public Component {
  public:
-  // field "pixelDragThreshold": distance in pixels before a press becomes a drag.
-  std::int32_t pixelDragThreshold = 10;
+  // field "dragThreshold": distance in pixels before a press becomes a drag.
+  std::int32_t dragThreshold = 10;
 };
 
 // Registers the four types. The engine calls this itself before the first

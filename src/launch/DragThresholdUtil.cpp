@@ -30,5 +30,5 @@ void DragThresholdUtil::Start() {
     engine::Log::Error("DragThresholdUtil: EventSystem is not set");
     return;
   }
-  events->pixelDragThreshold = ScaledThreshold(events->pixelDragThreshold, engine::Screen::dpi());
+  events->dragThreshold = ScaledThreshold(events->dragThreshold, engine::Screen::dpi());
 }

@@ -8,7 +8,7 @@
 #include "engine/Http.h"
 #include "engine/Interpreter.h"
 #include "engine/Log.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/Preferences.h"
 #include "engine/Resources.h"
 #include "engine/Signature.h"
 #include "engine/StreamingAssets.h"
@@ -196,7 +196,7 @@ engine::Routine StartController::DownloadCommonABVersion(Progress downloading, C
     co_return;
   }
   std::string key = GetCommonVersionKey();
-  if (engine::PlayerPrefs::HasKey(key) && engine::PlayerPrefs::GetString(key) == hash) {
+  if (engine::Preferences::HasKey(key) && engine::Preferences::GetString(key) == hash) {
     LoadGameDLL(downloadSuccess);
     co_return;
   }
@@ -228,7 +228,7 @@ engine::Routine StartController::DownloadCommonAB(std::string url, std::string h
     co_return;
   }
   UpdateDllAB(request.bytes());
-  engine::PlayerPrefs::SetString(GetCommonVersionKey(), hash);
+  engine::Preferences::SetString(GetCommonVersionKey(), hash);
   LoadGameDLL(downloadSuccess);
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/Preferences.h"
 #include "engine/SceneManager.h"
 #include "engine/StreamingAssets.h"
 #include "engine/errors.h"
@@ -21,8 +21,8 @@ void StartSceneUI::Awake() {
 }
 
 void StartSceneUI::InitPublishInfo() {
-  if (!txt_publishInfo || !engine::PlayerPrefs::HasKey("PUBLISH_INFO_KEY")) return;
-  std::string notice = engine::PlayerPrefs::GetString("PUBLISH_INFO_KEY");
+  if (!txt_publishInfo || !engine::Preferences::HasKey("PUBLISH_INFO_KEY")) return;
+  std::string notice = engine::Preferences::GetString("PUBLISH_INFO_KEY");
   if (!notice.empty()) txt_publishInfo->text = notice;
 }
 
@@ -34,7 +34,7 @@ void StartSceneUI::Start() {
 }
 
 void StartSceneUI::ShowPrivatePolicyTips() {
-  if (!engine::PlayerPrefs::HasKey(PrivatePolicykey)) {
+  if (!engine::Preferences::HasKey(PrivatePolicykey)) {
     PrivatePolicyTips->SetActive(true);
   } else {
     PrivatePolicyTips->SetActive(false);
@@ -51,7 +51,7 @@ void StartSceneUI::LoadDebugConsole() {
 }
 
 void StartSceneUI::OnClickOkHandler() {
-  engine::PlayerPrefs::SetInt(PrivatePolicykey, 1);
+  engine::Preferences::SetInt(PrivatePolicykey, 1);
   PrivatePolicyTips->SetActive(false);
   StartDownloadCommonAB();
 }

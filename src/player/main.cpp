@@ -31,7 +31,7 @@
 #include "engine/Engine.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/Preferences.h"
 #include "engine/SceneManager.h"
 #include "engine/UI.h"
 #include "engine/text.h"
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   }
   facts.persistentDataPath = fs::absolute(data).lexically_normal().string();
   engine::Application::SetFacts(facts);
-  engine::PlayerPrefs::Open(facts.persistentDataPath + "/prefs.json");
+  engine::Preferences::Open(facts.persistentDataPath + "/prefs.json");
   if (culture) engine::text::SetCurrentCulture(*culture);
   if (dpi) engine::Screen::SetDpi(*dpi);
 

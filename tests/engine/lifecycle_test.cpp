@@ -142,7 +142,7 @@ TEST_F(Lifecycle, InstantiateCopiesFieldsAndRepointsReferencesInsideTheCopy) {
   EXPECT_EQ(probe->other.get(), scene.GetRootGameObjects().at(0));  // outside the copy: unchanged
   ASSERT_TRUE(probe->peer);
   EXPECT_EQ(probe->peer->gameObject(), copy->children().at(0));  // inside: the copy's child
-  EXPECT_NE(probe->GetInstanceID(), templ->GetComponent<Probe>()->GetInstanceID());
+  EXPECT_NE(probe->InstanceId(), templ->GetComponent<Probe>()->InstanceId());
   Engine::Step();
   EXPECT_EQ(Events(), (Strings{"Awake:console", "Awake:line", "Start:console", "Start:line"}));
 }

@@ -19,7 +19,7 @@ TEST_F(UiModel, ButtonCallsTheBoundMethodOnlyWhileActive) {
       {"type":"Button","fields":{"onClick":[{"target":1,"method":"Ping"},{"target":1,"method":"Ping"}]}}]},
     {"id":4,"name":"Label","parent":3,"components":[{"type":"Text","fields":{"text":"同意"}}]},
     {"id":5,"name":"Plain","components":[{"type":"Button"}]},
-    {"id":6,"name":"Events","components":[{"type":"EventSystem","fields":{"pixelDragThreshold":12}}]},
+    {"id":6,"name":"Events","components":[{"type":"EventSystem","fields":{"dragThreshold":12}}]},
     {"id":7,"name":"Logo","components":[{"type":"Image","fields":{"sprite":"logo","fillAmount":0.25}}]}]})");
   SceneManager::LoadSceneAsync("S");
   Engine::Step();
@@ -37,7 +37,7 @@ TEST_F(UiModel, ButtonCallsTheBoundMethodOnlyWhileActive) {
   EXPECT_EQ(ok->label(), "同意");
   EXPECT_TRUE(ok->Press());
   EXPECT_EQ(Events(), (Strings{"Ping:h", "Ping:h"}));
-  EXPECT_EQ(engine::FindComponents<engine::ui::EventSystem>().at(0)->pixelDragThreshold, 12);
+  EXPECT_EQ(engine::FindComponents<engine::ui::EventSystem>().at(0)->dragThreshold, 12);
   EXPECT_FLOAT_EQ(engine::FindComponents<engine::ui::Image>().at(0)->fillAmount, 0.25f);
   // A destroyed target: the call does nothing.
   engine::Destroy(SceneManager::GetSceneAt(0).GetRootGameObjects().at(0));

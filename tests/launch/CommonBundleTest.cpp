@@ -82,8 +82,8 @@ class CommonBundle : public LaunchFixture {
   std::string StoredCopy() const { return StoreFolder() + "/common"; }
   bool StoredCopyExists() const { return fs::exists(StoredCopy()); }
   std::optional<std::string> StoredHash(const std::string& key = kKey) const {
-    if (!engine::PlayerPrefs::HasKey(key)) return std::nullopt;
-    return engine::PlayerPrefs::GetString(key);
+    if (!engine::Preferences::HasKey(key)) return std::nullopt;
+    return engine::Preferences::GetString(key);
   }
   // Everything in the store folder, by name (a temporary file left behind
   // would show here).
@@ -141,7 +141,7 @@ TEST_F(CommonBundle, DownloadsWhenNeitherThePackedNorTheStoredHashMatches) {
     if (!c.packed)
       testsupport::WriteTextFile(Package() / "Resources" / "CommonVersionInfo.asset.json",
                                  "{\"$type\": \"CommonVersionInfo\", \"hash\": null}");
-    if (c.stored) engine::PlayerPrefs::SetString(c.stored->first, c.stored->second);
+    if (c.stored) engine::Preferences::SetString(c.stored->first, c.stored->second);
     if (c.oldCopy) testsupport::WriteBundle(StoredCopy(), CommonAssets("previous"));
     Consent();
     std::string prefsBefore = testsupport::ReadTextFile(dir_ / "prefs.json");
@@ -413,7 +413,7 @@ TEST_F(CommonBundle, FailedDownloadKeepsThePreviousStore) {
     fs::create_directories(StoreFolder());
     testsupport::WriteBundle(StoredCopy(), CommonAssets("previous"));
     std::string previous = testsupport::ReadTextFile(StoredCopy());
-    engine::PlayerPrefs::SetString(kKey, "G2");
+    engine::Preferences::SetString(kKey, "G2");
     Run();
     if (reason.empty()) reason = RequestError(url);
     EXPECT_EQ(From("[DownloadCommonAB] " + url, 3),
@@ -465,7 +465,7 @@ TEST_F(CommonBundle, StoreFailureKeepsThePreviousCopyAndHash) {
     WritePackage();
     fs::create_directories(StoreFolder());
     testsupport::WriteBundle(StoredCopy(), CommonAssets("previous"));
-    engine::PlayerPrefs::SetString(kKey, "G2");
+    engine::Preferences::SetString(kKey, "G2");
     std::string error = c.prepare();
     // What the store holds before the run: a copy, a folder or a file.
     auto snapshot = [&] {

@@ -26,7 +26,7 @@
 #include "engine/Http.h"
 #include "engine/Interpreter.h"
 #include "engine/Log.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/Preferences.h"
 #include "engine/SceneManager.h"
 #include "engine/Signature.h"
 #include "engine/StreamingAssets.h"
@@ -122,7 +122,7 @@ class LaunchFixture : public ::testing::Test {
     launch::RegisterHostModule();
     keys_ = engine::GenerateEd25519KeyPair();
     SetFacts();
-    engine::PlayerPrefs::Open((dir_ / "prefs.json").string());
+    engine::Preferences::Open((dir_ / "prefs.json").string());
     engine::Application::SetOpenURLHandler([this](const std::string& url) { openedUrls_.push_back(url); });
   }
 
@@ -282,12 +282,12 @@ class LaunchFixture : public ::testing::Test {
   }
 
   // --- running ------------------------------------------------------------------
-  void Consent() { engine::PlayerPrefs::SetInt("PrivatePolicy", 1); }
+  void Consent() { engine::Preferences::SetInt("PrivatePolicy", 1); }
   // A new process: engine and class-wide state start anew, the preference
   // file and the store stay.
   void NewRun() {
     ResetAll();
-    engine::PlayerPrefs::Open((dir_ / "prefs.json").string());
+    engine::Preferences::Open((dir_ / "prefs.json").string());
     engine::http::SetExtraCaFile(certs_.caCert.string());
     SetFacts();
     RegisterLaunchComponents();

@@ -22,10 +22,10 @@ TEST_F(StartScreen, ConsentIsAskedOnceAndStoredAsOne) {
   ASSERT_TRUE(RunUntil([&] { return FindButton("OK") != nullptr; }));
   Frames(20);
   EXPECT_TRUE(ServerRequests().empty()) << "no request may go out before consent";
-  EXPECT_FALSE(engine::PlayerPrefs::HasKey("PrivatePolicy"));
+  EXPECT_FALSE(engine::Preferences::HasKey("PrivatePolicy"));
 
   ASSERT_TRUE(FindButton("OK")->Press());
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("PrivatePolicy", -1), 1);
+  EXPECT_EQ(engine::Preferences::GetInt("PrivatePolicy", -1), 1);
   EXPECT_EQ(FindButton("OK"), nullptr) << "the consent panel is hidden";
   ASSERT_TRUE(GameTookOver());
   EXPECT_TRUE(Logged(LogLevel::Info, "SceneChange: SceneHelper - calling LoadSceneAsync LaunchScene"));
@@ -42,10 +42,10 @@ TEST_F(StartScreen, ConsentIsAskedOnceAndStoredAsOne) {
 
 TEST_F(StartScreen, AnyStoredIntegerCountsAsConsent) {
   WritePackage();
-  engine::PlayerPrefs::SetInt("PrivatePolicy", 0);
+  engine::Preferences::SetInt("PrivatePolicy", 0);
   Boot();
   EXPECT_TRUE(GameTookOver());
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("PrivatePolicy", -1), 0) << "the stored value is not rewritten";
+  EXPECT_EQ(engine::Preferences::GetInt("PrivatePolicy", -1), 0) << "the stored value is not rewritten";
 }
 
 TEST_F(StartScreen, PublisherNotice) {
@@ -56,7 +56,7 @@ TEST_F(StartScreen, PublisherNotice) {
   for (const auto& c : std::vector<Case>{{std::nullopt, "editor notice"}, {"", "editor notice"}, {"Published by us", "Published by us"}}) {
     NewRun();
     WritePackage();
-    if (c.stored) engine::PlayerPrefs::SetString("PUBLISH_INFO_KEY", *c.stored);
+    if (c.stored) engine::Preferences::SetString("PUBLISH_INFO_KEY", *c.stored);
     Boot();
     ASSERT_TRUE(RunUntil([&] { return Screen() != nullptr && Screen()->awoken(); }));
     ASSERT_TRUE(Screen()->txt_publishInfo);
@@ -101,13 +101,13 @@ TEST_F(StartScreen, CloseQuitsWithoutConsent) {
   ASSERT_TRUE(RunUntil([&] { return FindButton("Close") != nullptr; }));
   FindButton("Close")->Press();
   EXPECT_TRUE(engine::Application::QuitRequested());
-  EXPECT_FALSE(engine::PlayerPrefs::HasKey("PrivatePolicy"));
+  EXPECT_FALSE(engine::Preferences::HasKey("PrivatePolicy"));
 }
 
 TEST_F(StartScreen, UnloadStartSceneEarlyAndTwice) {
   WritePackage();
   StartController::UnloadStartScene();  // before any screen woke: nothing happens
-  engine::PlayerPrefs::SetInt("PrivatePolicy", 1);
+  engine::Preferences::SetInt("PrivatePolicy", 1);
   Boot();
   ASSERT_TRUE(GameTookOver());
   Frames(3);
@@ -123,9 +123,9 @@ TEST_F(StartScreen, RestartRegistersTheNewScreensUnloadAction) {
   WritePackage();
   Boot();  // no consent: the screens wait, no chain runs
   ASSERT_TRUE(RunUntil([&] { return Screen() != nullptr && Screen()->started(); }));
-  auto firstId = Screen()->GetInstanceID();
+  auto firstId = Screen()->InstanceId();
   SceneController::ReStartGame();
-  ASSERT_TRUE(RunUntil([&] { return Screen() != nullptr && Screen()->GetInstanceID() != firstId && Screen()->started(); }));
+  ASSERT_TRUE(RunUntil([&] { return Screen() != nullptr && Screen()->InstanceId() != firstId && Screen()->started(); }));
   log_.Clear();
   StartController::UnloadStartScene();
   EXPECT_EQ(log_.Texts(), std::vector<std::string>{"SceneChange: SceneHelper - calling UnloadSceneAsync StartScene"});

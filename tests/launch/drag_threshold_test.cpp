@@ -44,26 +44,26 @@ class DragThresholdComponent : public LaunchFixture {};
 
 TEST_F(DragThresholdComponent, RaisesTheEventSystemThresholdOnceWhenItStarts) {
   WriteScene("S", R"({"objects":[
-    {"id":1,"name":"EventSystem","components":[{"type":"EventSystem","fields":{"pixelDragThreshold":10}}]},
+    {"id":1,"name":"EventSystem","components":[{"type":"EventSystem","fields":{"dragThreshold":10}}]},
     {"id":2,"name":"Drag","components":[{"type":"DragThresholdUtil","fields":{"EventSystem":1}}]}]})");
   engine::Screen::SetDpi(200.0f);
   SceneManager::LoadSceneAsync("S");
   Engine::Step();
   auto* events = engine::FindComponents<engine::ui::EventSystem>().at(0);
-  EXPECT_EQ(events->pixelDragThreshold, 12);
+  EXPECT_EQ(events->dragThreshold, 12);
   engine::Screen::SetDpi(480.0f);  // later density changes are not followed
   Engine::Step();
-  EXPECT_EQ(events->pixelDragThreshold, 12);
+  EXPECT_EQ(events->dragThreshold, 12);
 }
 
 TEST_F(DragThresholdComponent, WithoutAnEventSystemLogsAnErrorAndChangesNothing) {
   WriteScene("S", R"({"objects":[
-    {"id":1,"name":"EventSystem","components":[{"type":"EventSystem","fields":{"pixelDragThreshold":10}}]},
+    {"id":1,"name":"EventSystem","components":[{"type":"EventSystem","fields":{"dragThreshold":10}}]},
     {"id":2,"name":"Drag","components":[{"type":"DragThresholdUtil"}]}]})");
   engine::Screen::SetDpi(480.0f);
   engine::CapturingLogSink log;
   SceneManager::LoadSceneAsync("S");
   Engine::Step();
   EXPECT_EQ(log.Texts(), std::vector<std::string>{"DragThresholdUtil: EventSystem is not set"});
-  EXPECT_EQ(engine::FindComponents<engine::ui::EventSystem>().at(0)->pixelDragThreshold, 10);
+  EXPECT_EQ(engine::FindComponents<engine::ui::EventSystem>().at(0)->dragThreshold, 10);
 }

@@ -9,7 +9,7 @@
 #include "engine/FileSystem.h"
 #include "engine/Http.h"
 #include "engine/Interpreter.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/Preferences.h"
 #include "engine/StreamingAssets.h"
 #include "identity/Build.h"
 #include "launch/StartController.h"
@@ -20,7 +20,7 @@ inline void ResetLaunchState() {
   engine::Engine::ResetForTests();
   engine::Application::ResetForTests();
   engine::http::ResetForTests();
-  engine::PlayerPrefs::ResetForTests();
+  engine::Preferences::ResetForTests();
   engine::StreamingAssets::ResetForTests();
   StartController::ResetForTests();
   engine::AssetBundle::ResetForTests();

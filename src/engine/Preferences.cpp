@@ -1,4 +1,4 @@
-#include "engine/PlayerPrefs.h"
+#include "engine/Preferences.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -77,7 +77,7 @@ void WriteThrough() {
   fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   std::string tmp = s.path + ".tmp";
   auto fail = [&](const std::string& what) {
-    Log::Error("PlayerPrefs: cannot write " + s.path + ": " + what);
+    Log::Error("Preferences: cannot write " + s.path + ": " + what);
     ::unlink(tmp.c_str());
   };
   std::error_code ec;
@@ -101,7 +101,7 @@ void WriteThrough() {
 
 }  // namespace
 
-void PlayerPrefs::Open(const std::string& path) {
+void Preferences::Open(const std::string& path) {
   auto& s = TheStore();
   s.path = path;
   s.values = nlohmann::json::object();
@@ -121,43 +121,43 @@ void PlayerPrefs::Open(const std::string& path) {
       continue;
     }
     if (::rename(path.c_str(), aside.c_str()) == 0) {
-      Log::Error("PlayerPrefs: the store file " + path + " is unusable (" + reason + "); set aside as " + aside);
+      Log::Error("Preferences: the store file " + path + " is unusable (" + reason + "); set aside as " + aside);
       return;
     }
     break;
   }
   s.writable = false;
-  Log::Error("PlayerPrefs: the store file " + path + " is unusable (" + reason + ") and cannot be set aside (" +
+  Log::Error("Preferences: the store file " + path + " is unusable (" + reason + ") and cannot be set aside (" +
              ErrnoText() + "); preferences are kept in memory only");
 }
 
-const std::string& PlayerPrefs::path() { return TheStore().path; }
+const std::string& Preferences::path() { return TheStore().path; }
 
-bool PlayerPrefs::HasKey(const std::string& key) { return TheStore().values.contains(key); }
+bool Preferences::HasKey(const std::string& key) { return TheStore().values.contains(key); }
 
-std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) {
   const auto& v = TheStore().values;
   auto it = v.find(key);
   return it != v.end() && it->is_string() ? it->get<std::string>() : defaultValue;
 }
 
-std::int32_t PlayerPrefs::GetInt(const std::string& key, std::int32_t defaultValue) {
+std::int32_t Preferences::GetInt(const std::string& key, std::int32_t defaultValue) {
   const auto& v = TheStore().values;
   auto it = v.find(key);
   return it != v.end() && it->is_number_integer() ? it->get<std::int32_t>() : defaultValue;
 }
 
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+void Preferences::SetString(const std::string& key, const std::string& value) {
   TheStore().values[key] = value;
   WriteThrough();
 }
 
-void PlayerPrefs::SetInt(const std::string& key, std::int32_t value) {
+void Preferences::SetInt(const std::string& key, std::int32_t value) {
   TheStore().values[key] = value;
   WriteThrough();
 }
 
-void PlayerPrefs::ResetForTests() {
+void Preferences::ResetForTests() {
   auto& s = TheStore();
   s.path.clear();
   s.writable = false;

@@ -1,4 +1,4 @@
-// PlayerPrefs: the preference store, one JSON file of the player's own
+// Preferences: the preference store, one JSON file of the player's own
 // (an object of key -> string or integer).
 //
 // Open(path) reads the file; a missing file is an empty store. A file that
@@ -23,9 +23,9 @@
 
 namespace engine {
 
-class PlayerPrefs {
+class Preferences {
  public:
-  PlayerPrefs() = delete;
+  Preferences() = delete;
 
   static void Open(const std::string& path);
   static const std::string& path();
