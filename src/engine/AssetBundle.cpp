@@ -66,6 +66,45 @@ void ReadEntry(zip* archive, std::uint64_t index, Buffer& buffer, const std::str
   if (!failure.empty()) throw IOError(what + ": " + failure);
 }
 
+
+// What a bundle's manifest lists, checked against the archive's entries.
+struct Catalog {
+  std::map<std::string, std::string> assets;         // asset name -> type
+  std::map<std::string, std::uint64_t> indices;      // asset name -> zip entry index
+  std::map<std::string, std::string> scenes;         // scene name -> asset name
+};
+
+// Reads and checks the manifest; the reason when the archive is no bundle.
+std::optional<std::string> ReadCatalog(zip* archive, Catalog& out) {
+  zip_int64_t manifestIndex = zip_name_locate(archive, AssetBundle::kManifestName, 0);
+  if (manifestIndex < 0) return std::string("no ") + AssetBundle::kManifestName;
+  nlohmann::json manifest;
+  try {
+    std::string text;
+    ReadEntry(archive, static_cast<std::uint64_t>(manifestIndex), text, AssetBundle::kManifestName);
+    manifest = json::Parse(text);
+  } catch (const Error& e) {
+    return std::string("bad manifest: ") + e.what();
+  }
+  auto assets = manifest.is_object() ? manifest.find("assets") : manifest.end();
+  if (!manifest.is_object() || assets == manifest.end() || !assets->is_object())
+    return std::string("bad manifest: no \"assets\" object");
+  for (auto& [name, type] : assets->items()) {
+    if (!type.is_string()) return "bad manifest: type of \"" + name + "\" is not a string";
+    if (name == AssetBundle::kManifestName) return std::string("bad manifest: lists itself");
+    zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+    if (index < 0) return "manifest names a missing entry \"" + name + "\"";
+    auto typeName = type.get<std::string>();
+    if (typeName == AssetBundle::kSceneType) {
+      auto [it, fresh] = out.scenes.emplace(AssetBundle::SceneNameOf(name), name);
+      if (!fresh) return "two scenes named \"" + it->first + "\"";
+    }
+    out.assets.emplace(name, std::move(typeName));
+    out.indices.emplace(name, static_cast<std::uint64_t>(index));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string AssetBundle::SceneNameOf(const std::string& assetName) {
@@ -95,36 +134,11 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) 
   std::shared_ptr<AssetBundle> bundle(new AssetBundle());
   bundle->path_ = path;
   bundle->archive_ = archive;
-
-  zip_int64_t manifestIndex = zip_name_locate(archive, kManifestName, 0);
-  if (manifestIndex < 0) return invalid(std::string("no ") + kManifestName);
-  nlohmann::json manifest;
-  try {
-    std::string text;
-    ReadEntry(archive, static_cast<std::uint64_t>(manifestIndex), text, kManifestName);
-    manifest = json::Parse(text);
-  } catch (const Error& e) {
-    return invalid(std::string("bad manifest: ") + e.what());
-  }
-  auto assets = manifest.is_object() ? manifest.find("assets") : manifest.end();
-  if (!manifest.is_object() || assets == manifest.end() || !assets->is_object())
-    return invalid("bad manifest: no \"assets\" object");
-
-  std::map<std::string, std::string> scenes;
-  for (auto& [name, type] : assets->items()) {
-    if (!type.is_string()) return invalid("bad manifest: type of \"" + name + "\" is not a string");
-    if (name == kManifestName) return invalid("bad manifest: lists itself");
-    zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
-    if (index < 0) return invalid("manifest names a missing entry \"" + name + "\"");
-    auto typeName = type.get<std::string>();
-    if (typeName == kSceneType) {
-      auto [it, fresh] = scenes.emplace(SceneNameOf(name), name);
-      if (!fresh) return invalid("two scenes named \"" + it->first + "\"");
-    }
-    bundle->assets_.emplace(name, std::move(typeName));
-    bundle->indices_.emplace(name, static_cast<std::uint64_t>(index));
-  }
-  bundle->scenes_ = std::move(scenes);
+  Catalog catalog;
+  if (auto reason = ReadCatalog(archive, catalog)) return invalid(*reason);
+  bundle->assets_ = std::move(catalog.assets);
+  bundle->indices_ = std::move(catalog.indices);
+  bundle->scenes_ = std::move(catalog.scenes);
   bundle->canonicalPath_ = canonical;
   OpenPaths().insert(canonical);
 
@@ -142,6 +156,37 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) 
     });
   }
   return bundle;
+}
+
+std::optional<std::map<std::string, std::string>> AssetBundle::AssetsOf(std::span<const std::uint8_t> bytes,
+                                                                       std::string* whyNot) {
+  auto fail = [&](const std::string& reason) -> std::optional<std::map<std::string, std::string>> {
+    if (whyNot) *whyNot = reason;
+    return std::nullopt;
+  };
+  // libzip takes an empty buffer for a new, empty archive; a file never is one.
+  if (bytes.empty()) return fail("not a valid zip archive (" + ZipErrorText(ZIP_ER_NOZIP) + ")");
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) {
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return fail("not a valid zip archive (" + text + ")");
+  }
+  zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!archive) {
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    zip_source_free(source);
+    return fail("not a valid zip archive (" + text + ")");
+  }
+  zip_error_fini(&error);
+  Catalog catalog;
+  auto reason = ReadCatalog(archive, catalog);
+  zip_discard(archive);  // also frees the source
+  if (reason) return fail(*reason);
+  return std::move(catalog.assets);
 }
 
 AssetBundle::~AssetBundle() { Unload(false); }

@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ class AssetBundle {
 
   // The opened bundle, or null (see Failure above).
   static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path);
+
+  // The assets (name -> type) of a bundle held in memory, checked as
+  // LoadFromFile checks a file (zip directory and manifest; entries are not
+  // decompressed). Absent when the bytes are no valid bundle; *whyNot then
+  // says why. Opens nothing and logs nothing.
+  static std::optional<std::map<std::string, std::string>> AssetsOf(std::span<const std::uint8_t> bytes,
+                                                                     std::string* whyNot);
 
   ~AssetBundle();
   AssetBundle(const AssetBundle&) = delete;

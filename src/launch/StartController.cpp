@@ -208,6 +208,20 @@ engine::Routine StartController::DownloadCommonABVersion(Progress downloading, C
   StartRoutine(DownloadCommonAB(downloadUrl, hash, size, std::move(signature), downloading, downloadSuccess));
 }
 
+std::optional<std::string> StartController::RejectUnloadable(std::span<const std::uint8_t> bytes) const {
+  // A stored copy that cannot be loaded would be opened on every later start
+  // without a new download, so it is refused before it replaces anything.
+  std::string whyNot;
+  auto assets = engine::AssetBundle::AssetsOf(bytes, &whyNot);
+  if (!assets) return "verify: the downloaded bundle does not open: " + whyNot;
+  for (const auto& name : AllHotUpdateDllNames) {
+    auto it = assets->find(name);
+    if (it == assets->end() || it->second != engine::AssetBundle::kTextAssetType)
+      return "verify: the downloaded bundle has no game assembly " + name;
+  }
+  return std::nullopt;
+}
+
 engine::Routine StartController::DownloadCommonAB(std::string url, std::string hash, std::int64_t size,
                                                   std::optional<std::string> signature, Progress downloading,
                                                   Completion downloadSuccess) {
@@ -222,6 +236,7 @@ engine::Routine StartController::DownloadCommonAB(std::string url, std::string h
     failure = request.error();
   else
     failure = RejectUnsigned(request.bytes(), signature);
+  if (!failure) failure = RejectUnloadable(request.bytes());
   if (failure) {
     Log::Warning("Common ABDownload: Failed! from URL=" + url);
     Log::Warning(*failure);

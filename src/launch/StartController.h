@@ -70,6 +70,9 @@ class StartController : public engine::Component {
   engine::Routine DownloadCommonAB(std::string url, std::string hash, std::int64_t size,
                                    std::optional<std::string> signature, Progress downloading,
                                    Completion downloadSuccess);
+  // Why downloaded bytes cannot serve as the common bundle; absent when they
+  // open as a bundle holding every game assembly.
+  std::optional<std::string> RejectUnloadable(std::span<const std::uint8_t> bytes) const;
   void UpdateDllAB(std::span<const std::uint8_t> dllData);
   static std::string GetCommonVersionKey();
 

@@ -120,6 +120,17 @@ TEST_F(BundleTest, LoadsEachKindOfAssetByNameAndType) {
   EXPECT_FALSE(bundle->LoadSceneText("Scenes/LaunchScene.scene.json"));
 }
 
+TEST_F(BundleTest, AssetsOfBytesInMemoryListsWhatTheFileWouldOpenWith) {
+  auto path = WriteSample();
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto assets = AssetBundle::AssetsOf(bytes, nullptr);
+  ASSERT_TRUE(assets.has_value());
+  auto bundle = AssetBundle::LoadFromFile(path);
+  ASSERT_NE(bundle, nullptr);
+  EXPECT_EQ(*assets, bundle->Assets());
+}
+
 TEST_F(BundleTest, LargeTextAssetComesBackExactly) {
   std::string big(1 << 20, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
@@ -175,6 +186,13 @@ TEST_F(BundleTest, InvalidBundlesDoNotOpenAndSayWhy) {
     EXPECT_EQ(AssetBundle::LoadFromFile(path), nullptr);
     EXPECT_EQ(log.Texts(), std::vector<std::string>{"AssetBundle: " + path + ": " + c.reason});
     EXPECT_EQ(log.Lines(LogLevel::Error).size(), 1u);
+    // The same bytes checked in memory give the same reason, without a log line.
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string whyNot;
+    EXPECT_FALSE(AssetBundle::AssetsOf(bytes, &whyNot).has_value());
+    EXPECT_EQ(whyNot, c.reason);
+    EXPECT_EQ(log.Texts().size(), 1u);
     // A refused file is not held: a valid bundle at that path opens afterwards.
     fs::remove(path);
   }

@@ -392,6 +392,25 @@ TEST_F(CommonBundle, FailedDownloadKeepsThePreviousStore) {
          ServeRecord("1.2.3", 45, "d#n#H#100");
          return std::string("verify: the version record carries no bundle signature");
        }},
+      {"signed bytes that are no bundle",
+       [&](auto&) {
+         std::string bytes = "signed, but not a bundle";
+         testsupport::WriteTextFile(ServerRoot() / "bundles" / "d" / "n.H", bytes);
+         ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
+         std::string whyNot;
+         engine::AssetBundle::AssetsOf(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                       &whyNot);
+         return "verify: the downloaded bundle does not open: " + whyNot;
+       }},
+      {"signed bundle without an assembly",
+       [&](auto&) {
+         auto assets = CommonAssets("downloaded");
+         assets.erase(assets.begin() + 7);
+         testsupport::WriteBundle(ServerRoot() / "bundles" / "d" / "n.H", assets);
+         std::string bytes = testsupport::ReadTextFile(ServerRoot() / "bundles" / "d" / "n.H");
+         ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
+         return std::string("verify: the downloaded bundle has no game assembly QVTutorial.dll.bytes");
+       }},
       {"no bundlePublicKey in app.json",
        [&](auto&) {
          std::string bytes = ServeBundle("H");
