@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -135,6 +136,9 @@ class Client {
   }
 
   std::mutex mutex;
+  // Signalled when a transfer finishes; finishedSincePoll is guarded by mutex.
+  std::condition_variable finished;
+  bool finishedSincePoll = false;
   // Main thread only.
   std::shared_ptr<const CaCerts> extraCa;
   std::unordered_set<Transfer*> polled;  // sent, not yet seen done
@@ -345,6 +349,8 @@ class Client {
     p.total = t.total;
     p.hasBody = keepBody;
     p.body = std::move(t.body);
+    finishedSincePoll = true;
+    finished.notify_all();
   }
 
   void Drop(Transfer& t) {
@@ -447,6 +453,7 @@ void PollFrame() {
   Client& client = Client::Instance();
   if (client.polled.empty()) return;
   std::lock_guard lock(client.mutex);
+  client.finishedSincePoll = false;
   for (auto it = client.polled.begin(); it != client.polled.end();) {
     Transfer& t = **it;
     State& p = t.published;
@@ -480,6 +487,16 @@ void SetExtraCaFile(std::string path) {
   ERR_clear_error();  // the read loop ends on an expected "no start line"
   if (certs->certs.empty()) throw IOError("no certificate in CA file " + path);
   Client::Instance().extraCa = std::move(certs);
+}
+
+bool WaitForCompletion(std::chrono::steady_clock::time_point until) {
+  Client& client = Client::Instance();
+  if (client.polled.empty()) {
+    std::this_thread::sleep_until(until);
+    return false;
+  }
+  std::unique_lock lock(client.mutex);
+  return client.finished.wait_until(lock, until, [&] { return client.finishedSincePoll; });
 }
 
 int LiveRequestCount() { return liveTransfers.load(); }

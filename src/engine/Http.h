@@ -23,6 +23,7 @@
 // validated against the system store; SetExtraCaFile adds a CA to it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -79,6 +80,12 @@ class Request {
 
 // Refreshes every sent request's snapshot. Call once at the start of a frame.
 void PollFrame();
+
+// Waits until `until`, or until a sent transfer finishes, whichever comes
+// first; true when one finished since the last PollFrame(). The player paces
+// its frames with it, so a finished download is seen at once rather than a
+// whole frame later.
+bool WaitForCompletion(std::chrono::steady_clock::time_point until);
 
 // Trusts the CA certificates of a PEM file in addition to the system store,
 // for requests sent afterwards. Throws engine::IOError when the file cannot

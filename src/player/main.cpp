@@ -250,8 +250,8 @@ int main(int argc, char** argv) {
     auto now = std::chrono::steady_clock::now();
     if (next < now)
       next = now;  // a slow frame does not make the following ones rush
-    else
-      std::this_thread::sleep_until(next);
+    else if (engine::http::WaitForCompletion(next))
+      next = std::chrono::steady_clock::now();  // a finished transfer starts the next frame at once
   }
   engine::Engine::Shutdown();
   return code;

@@ -220,6 +220,21 @@ TEST_F(HttpTest, StateChangesOnlyAtPollFrame) {
   EXPECT_GT(slow.downloadedBytes(), seen);
 }
 
+TEST_F(HttpTest, WaitForCompletionWakesWhenATransferFinishes) {
+  const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(20); };
+  EXPECT_FALSE(engine::http::WaitForCompletion(soon())) << "nothing sent, nothing finishes";
+  const std::string base = Serve(false);
+  Request request = Request::Get(base + "/hello.txt");
+  request.Send();
+  // A generous deadline: the wait ends with the transfer, not with the deadline.
+  ASSERT_TRUE(engine::http::WaitForCompletion(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  EXPECT_FALSE(request.IsDone()) << "the snapshot still changes only at PollFrame";
+  engine::http::PollFrame();
+  EXPECT_TRUE(request.IsDone());
+  EXPECT_EQ(request.text(), "hello, world\n");
+  EXPECT_FALSE(engine::http::WaitForCompletion(soon())) << "the finish was seen by the poll";
+}
+
 TEST_F(HttpTest, ProgressRisesAcrossManyFrames) {
   Request request = Request::Get(Serve(false, 500 * 1000) + "/slow.bin");
   request.Send();
