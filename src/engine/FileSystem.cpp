@@ -37,14 +37,14 @@ void FsyncFolder(const std::string& folder) {
 
 }  // namespace
 
-void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
+void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode) {
   std::filesystem::path target(path);
   std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
   std::random_device rd;
   TempFile temp;
   temp.path = folder + "/." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
               std::to_string(rd());
-  temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (temp.fd < 0) {
     int err = errno;
     temp.path.clear();

@@ -15,7 +15,8 @@ namespace engine::fs {
 // fsynced. Readers see either the old content or the new one, never a part.
 // Throws IOError naming the path on failure; the temporary file is removed
 // and an existing file at path is left as it was.
-void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
+// A new file gets `mode` (before the umask).
+void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode = 0644);
 
 enum class Fault {
   None,

@@ -11,12 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/FileSystem.h"
 #include "engine/Log.h"
+#include "engine/errors.h"
 
 namespace engine {
 namespace {
 
-namespace fs = std::filesystem;
+namespace sfs = std::filesystem;
 
 struct Store {
   std::string path;
@@ -55,47 +57,19 @@ std::string ReadStore(const std::string& path, nlohmann::json& out) {
   return {};
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void WriteThrough() {
   auto& s = TheStore();
   if (!s.writable) return;
-  fs::path file(s.path);
-  fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  std::string tmp = s.path + ".tmp";
-  auto fail = [&](const std::string& what) {
-    Log::Error("Preferences: cannot write " + s.path + ": " + what);
-    ::unlink(tmp.c_str());
-  };
+  sfs::path file(s.path);
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(ErrnoText());
+  if (file.has_parent_path()) sfs::create_directories(file.parent_path(), ec);
   std::string data = s.values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (!WriteAll(fd, data) || ::fsync(fd) != 0) {
-    std::string why = ErrnoText();
-    ::close(fd);
-    return fail(why);
-  }
-  if (::close(fd) != 0) return fail(ErrnoText());
-  if (::rename(tmp.c_str(), s.path.c_str()) != 0) return fail(ErrnoText());
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  try {
+    // Only the player reads its preferences.
+    engine::fs::WriteFileAtomic(s.path, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+                                0600);
+  } catch (const engine::IOError& e) {
+    Log::Error(std::string("Preferences: ") + e.what());
   }
 }
 
@@ -107,7 +81,7 @@ void Preferences::Open(const std::string& path) {
   s.values = nlohmann::json::object();
   s.writable = true;
   std::error_code ec;
-  if (!fs::exists(fs::path(path), ec) && !ec) return;
+  if (!sfs::exists(sfs::path(path), ec) && !ec) return;
   nlohmann::json loaded;
   std::string reason = ReadStore(path, loaded);
   if (reason.empty()) {
@@ -116,7 +90,7 @@ void Preferences::Open(const std::string& path) {
   }
   for (int n = 1;; ++n) {
     std::string aside = path + ".corrupt-" + std::to_string(n);
-    if (fs::exists(fs::path(aside), ec) || ec) {
+    if (sfs::exists(sfs::path(aside), ec) || ec) {
       if (ec) break;
       continue;
     }

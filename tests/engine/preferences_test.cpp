@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/Log.h"
+#include "engine/FileSystem.h"
 #include "engine/Preferences.h"
 #include "support/TempDir.h"
 
@@ -53,7 +54,8 @@ TEST_F(PreferencesStore, CrashMidWriteLeavesTheOldFileAndTheLeftoverIsIgnored) {
   Preferences::Open(file_);
   Preferences::SetString("hash", "abc");
   // A crash during the next write leaves a partial temporary file behind.
-  std::ofstream(file_ + ".tmp") << R"({"hash": "de)";
+  const std::string leftover = (fs::path(file_).parent_path() / ".prefs.json.tmp-1-2").string();
+  std::ofstream(leftover) << R"({"hash": "de)";
   Preferences::ResetForTests();
   engine::CapturingLogSink log;
   Preferences::Open(file_);
@@ -63,7 +65,9 @@ TEST_F(PreferencesStore, CrashMidWriteLeavesTheOldFileAndTheLeftoverIsIgnored) {
   Preferences::ResetForTests();
   Preferences::Open(file_);
   EXPECT_EQ(Preferences::GetString("hash"), "def");
-  EXPECT_FALSE(fs::exists(file_ + ".tmp"));
+  EXPECT_EQ(Read(leftover), R"({"hash": "de)") << "a leftover is neither read nor reused";
+  EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "only the player reads its preferences";
 }
 
 TEST_F(PreferencesStore, CorruptFileIsReportedAndSetAsideNeverEmptiedInPlace) {
@@ -100,12 +104,12 @@ TEST_F(PreferencesStore, CorruptFileIsReportedAndSetAsideNeverEmptiedInPlace) {
 TEST_F(PreferencesStore, FailedWriteIsLoggedAndKeepsTheFileAsItWas) {
   Preferences::Open(file_);
   Preferences::SetString("k", "old");
-  fs::create_directory(file_ + ".tmp");  // the temporary file cannot be made
+  engine::fs::SetFaultForTests(engine::fs::Fault::DiskFull);
   engine::CapturingLogSink log;
   Preferences::SetString("k", "new");
-  EXPECT_EQ(log.Texts(), (Strings{"Preferences: cannot write " + file_ + ": Is a directory"}));
+  engine::fs::SetFaultForTests(engine::fs::Fault::None);
+  EXPECT_EQ(log.Texts(), (Strings{"Preferences: cannot write " + file_ + ": No space left on device"}));
   EXPECT_EQ(Preferences::GetString("k"), "new");  // for this run
-  fs::remove(file_ + ".tmp");
   Preferences::ResetForTests();
   Preferences::Open(file_);
   EXPECT_EQ(Preferences::GetString("k"), "old");

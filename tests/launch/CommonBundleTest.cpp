@@ -495,6 +495,7 @@ TEST_F(CommonBundle, StoreFailureKeepsThePreviousCopyAndHash) {
       return out;
     };
     auto before = snapshot();
+    Consent();  // given before the fault, which also fails preference writes
     engine::fs::SetFaultForTests(c.fault);
     Run();
     engine::fs::SetFaultForTests(engine::fs::Fault::None);

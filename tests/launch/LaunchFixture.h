@@ -282,7 +282,9 @@ class LaunchFixture : public ::testing::Test {
   }
 
   // --- running ------------------------------------------------------------------
-  void Consent() { engine::Preferences::SetInt("PrivatePolicy", 1); }
+  void Consent() {
+    if (!engine::Preferences::HasKey("PrivatePolicy")) engine::Preferences::SetInt("PrivatePolicy", 1);
+  }
   // A new process: engine and class-wide state start anew, the preference
   // file and the store stay.
   void NewRun() {
