@@ -29,6 +29,15 @@ class CommonBundle : public LaunchFixture {
     serverLog_.str("");
   }
 
+  // A fresh start whose server holds the bundle H and a signed record of it;
+  // returns the bundle's bytes.
+  std::string FreshWithSignedBundle() {
+    Fresh();
+    std::string bytes = ServeBundle("H");
+    ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
+    return bytes;
+  }
+
   // Boots with consent and runs until the game has launched or the chain
   // has visibly stopped: stop() holds (by default: an error or a warning),
   // then a few quiet frames.
@@ -134,9 +143,7 @@ TEST_F(CommonBundle, DownloadsWhenNeitherThePackedNorTheStoredHashMatches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Fresh();
-    std::string bytes = ServeBundle("H");
-    ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
+    std::string bytes = FreshWithSignedBundle();
     WritePackage({.packedHash = c.packed.value_or("")});
     if (!c.packed)
       testsupport::WriteTextFile(Package() / "Resources" / "CommonVersionInfo.asset.json",
@@ -302,9 +309,7 @@ TEST_F(CommonBundle, ConfigurationAndPackageFaultsStopTheChain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Fresh();
-    std::string bytes = ServeBundle("H");
-    ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
+    FreshWithSignedBundle();
     WritePackage();
     c.spoil();
     Run();
@@ -478,9 +483,7 @@ TEST_F(CommonBundle, StoreFailureKeepsThePreviousCopyAndHash) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Fresh();
-    std::string bytes = ServeBundle("H");
-    ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
+    FreshWithSignedBundle();
     WritePackage();
     fs::create_directories(StoreFolder());
     testsupport::WriteBundle(StoredCopy(), CommonAssets("previous"));

@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/UI.h"
 #include "launch/DragThresholdUtil.h"
-#include "launch_fixture.h"
+#include "SceneFixture.h"
 
 using engine::Engine;
 using engine::SceneManager;
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThresholdCase{16777217, 320.0f, 33554432}),  // float32: t rounds to 2^24 first
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-class DragThresholdComponent : public LaunchFixture {};
+class DragThresholdComponent : public SceneFixture {};
 
 TEST_F(DragThresholdComponent, RaisesTheEventSystemThresholdOnceWhenItStarts) {
   WriteScene("S", R"({"objects":[

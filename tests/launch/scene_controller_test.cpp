@@ -4,17 +4,17 @@
 #include "launch/BridgeIOS.h"
 #include "launch/SceneController.h"
 #include "launch/VelmoraSDKIOSBase.h"
-#include "launch_fixture.h"
+#include "SceneFixture.h"
 
 using engine::Engine;
 using engine::LoadSceneMode;
 using engine::SceneManager;
 using Strings = std::vector<std::string>;
 
-class SceneControllerBoot : public LaunchFixture {
+class SceneControllerBoot : public SceneFixture {
  protected:
   void SetUp() override {
-    LaunchFixture::SetUp();
+    SceneFixture::SetUp();
     WriteScene("DontDestroyOnLoadScene",
                R"({"objects":[{"id":1,"name":"SceneController","components":[{"type":"SceneController"}]},
                               {"id":2,"name":"SDK","components":[{"type":"VelmoraSDKIOSBase"}]}]})");

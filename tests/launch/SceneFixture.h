@@ -15,7 +15,7 @@
 #include "launch/LaunchComponents.h"
 #include "support/TempDir.h"
 
-class LaunchFixture : public ::testing::Test {
+class SceneFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Engine::ResetForTests();
