@@ -11,8 +11,8 @@
 #include <random>
 
 #include "content/AssetBundleMap.h"
-#include "engine/Application.h"
-#include "engine/text.h"
+#include "engine/app/Application.h"
+#include "engine/base/text.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <string>
 
-#include "engine/Application.h"
+#include "engine/app/Application.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Routine.h"
-#include "engine/SceneManager.h"
-#include "engine/UI.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/UI.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Http.h"
+#include "engine/net/Http.h"
 
 extern char** environ;
 

@@ -1,15 +1,16 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when an area includes a header of an area above it. Areas link in
-# one direction only: engine <- identity, config, content <- launch <- player.
+# one direction only: engine <- identity, config, content, roster <- launch <- player.
 set(allowed_engine engine)
 set(allowed_identity engine identity)
 set(allowed_config engine config)
 set(allowed_content engine content)
-set(allowed_launch engine identity config content launch)
-set(allowed_player engine identity config content launch player)
+set(allowed_roster engine roster)
+set(allowed_launch engine identity config content roster launch)
+set(allowed_player engine identity config content roster launch player)
 set(violations "")
-foreach(area engine identity config content launch player)
-  file(GLOB files ${ROOT}/src/${area}/*.h ${ROOT}/src/${area}/*.cpp)
+foreach(area engine identity config content roster launch player)
+  file(GLOB_RECURSE files ${ROOT}/src/${area}/*.h ${ROOT}/src/${area}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^#include \"[a-z]+/")
     foreach(line ${includes})

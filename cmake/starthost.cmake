@@ -27,9 +27,27 @@ function(starthost_area name)
   target_link_libraries(starthost_${name} PUBLIC ${ARGN})
 endfunction()
 
+# starthost_engine_part(SUB DEPS...): the engine sub-area src/engine/SUB as
+# the static library starthost_engine_SUB, from its .cpp files and those of
+# its internal/ folder.
+function(starthost_engine_part sub)
+  file(GLOB sources CONFIGURE_DEPENDS ${STARTHOST_ROOT}/src/engine/${sub}/*.cpp
+                                      ${STARTHOST_ROOT}/src/engine/${sub}/internal/*.cpp)
+  if(NOT sources)
+    add_library(starthost_engine_${sub} INTERFACE)
+    target_include_directories(starthost_engine_${sub} INTERFACE ${STARTHOST_ROOT}/src)
+    target_link_libraries(starthost_engine_${sub} INTERFACE ${ARGN})
+    return()
+  endif()
+  add_library(starthost_engine_${sub} STATIC ${sources})
+  target_include_directories(starthost_engine_${sub} PUBLIC ${STARTHOST_ROOT}/src)
+  target_compile_options(starthost_engine_${sub} PRIVATE ${STARTHOST_WARNINGS})
+  target_link_libraries(starthost_engine_${sub} PUBLIC ${ARGN})
+endfunction()
+
 # starthost_test_suite(AREA LIBS...): one GoogleTest binary from tests/AREA/*.cpp.
 function(starthost_test_suite area)
-  file(GLOB sources CONFIGURE_DEPENDS ${STARTHOST_ROOT}/tests/${area}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${STARTHOST_ROOT}/tests/${area}/*.cpp)
   if(NOT sources)
     return()
   endif()

@@ -1,6 +1,6 @@
 #include "config/LocalConfig.h"
 
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 
 namespace Meta {
 

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/json.h"
+#include "engine/base/json.h"
 
 namespace Meta {
 

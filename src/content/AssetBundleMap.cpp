@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/StreamingAssets.h"
-#include "engine/errors.h"
-#include "engine/text.h"
+#include "engine/app/Application.h"
+#include "engine/base/Log.h"
+#include "engine/app/StreamingAssets.h"
+#include "engine/base/errors.h"
+#include "engine/base/text.h"
 
 namespace Utilities {
 

@@ -22,8 +22,8 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/DataAsset.h"
-#include "engine/json.h"
+#include "engine/assets/DataAsset.h"
+#include "engine/base/json.h"
 
 namespace Utilities {
 

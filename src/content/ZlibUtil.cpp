@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 
 namespace K408::Util {
 

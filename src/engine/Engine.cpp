@@ -1,11 +1,11 @@
 #include "engine/Engine.h"
 
-#include "engine/Http.h"
+#include "engine/net/Http.h"
 
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/base/Log.h"
+#include "engine/scene/internal/World.h"
 
 namespace engine {
 

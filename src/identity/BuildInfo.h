@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "engine/json.h"
+#include "engine/base/json.h"
 
 namespace Meta {
 

@@ -1,7 +1,7 @@
 #include "identity/BuildVersion.h"
 
-#include "engine/Application.h"
-#include "engine/errors.h"
+#include "engine/app/Application.h"
+#include "engine/base/errors.h"
 
 std::shared_ptr<BuildVersion::HashInfo> BuildVersion::VersionInfo::GetHashInfo(
     const std::optional<std::string>& hash) const {

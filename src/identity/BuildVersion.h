@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/json.h"
+#include "engine/base/json.h"
 
 class BuildVersion {
  public:

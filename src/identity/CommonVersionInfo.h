@@ -9,8 +9,8 @@
 #include <string_view>
 #include <tuple>
 
-#include "engine/DataAsset.h"
-#include "engine/json.h"
+#include "engine/assets/DataAsset.h"
+#include "engine/base/json.h"
 
 class CommonVersionInfo : public engine::DataAsset {
  public:

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/Component.h"
-#include "engine/Object.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/ui/UI.h"
 
 class DragThresholdUtil : public engine::Component {
  public:

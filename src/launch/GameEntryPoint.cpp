@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/Interpreter.h"
-#include "engine/errors.h"
+#include "engine/script/Interpreter.h"
+#include "engine/base/errors.h"
 
 namespace {
 

@@ -10,11 +10,12 @@
 #include "config/LocalConfig.h"
 #include "content/AssetBundleMap.h"
 #include "content/ZlibUtil.h"
-#include "engine/GameObject.h"
-#include "engine/Interpreter.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
-#include "engine/json.h"
+#include "engine/scene/GameObject.h"
+#include "engine/script/Interpreter.h"
+#include "engine/script/LuaBridge.h"
+#include "engine/base/Log.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/base/json.h"
 #include "identity/Build.h"
 #include "identity/BuildVersion.h"
 #include "launch/SceneController.h"
@@ -23,126 +24,19 @@
 namespace launch {
 namespace {
 
+using namespace engine::lua;
+
 constexpr const char* kMapType = "starthost.AssetBundleMap";
 constexpr const char* kBuildVersionType = "starthost.BuildVersion";
 constexpr const char* kLocalConfigType = "starthost.LocalConfig";
 
-// Runs body; a C++ exception becomes a Lua error raised after every C++
-// object of the call is gone (lua_error jumps past destructors).
-int Bridge(lua_State* L, const char* where, int (*body)(lua_State*)) {
-  {
-    std::string message;
-    try {
-      return body(L);
-    } catch (const std::exception& e) {
-      message = std::string(where) + ": " + e.what();
-    }
-    lua_pushlstring(L, message.data(), message.size());
-  }
-  return lua_error(L);
-}
-
-#define HOST_FN(name, ...)                                           \
-  int name(lua_State* L) {                                           \
-    return Bridge(L, #name, [](lua_State* L) -> int { (void)L; __VA_ARGS__ }); \
-  }
-
-// Argument checks that throw instead of raising a Lua error: a Lua error
-// jumps past the destructors of the C++ objects a bridge holds, so every
-// failure leaves as an exception and Bridge raises it once they are gone.
-std::string_view CheckString(lua_State* L, int index) {
-  if (!lua_isstring(L, index))
-    throw engine::ArgumentError("bad argument #" + std::to_string(index) + ": a string expected, got " +
-                                luaL_typename(L, index));
-  std::size_t len = 0;
-  const char* s = lua_tolstring(L, index, &len);
-  return {s, len};
-}
-
-lua_Integer CheckInteger(lua_State* L, int index) {
-  int isInteger = 0;
-  lua_Integer value = lua_tointegerx(L, index, &isInteger);
-  if (!isInteger)
-    throw engine::ArgumentError("bad argument #" + std::to_string(index) + ": an integer expected, got " +
-                                luaL_typename(L, index));
-  return value;
-}
-
-std::optional<std::string> OptString(lua_State* L, int index) {
-  if (lua_isnoneornil(L, index)) return std::nullopt;
-  return std::string(CheckString(L, index));
-}
-
-void Push(lua_State* L, const std::optional<std::string>& s) {
-  if (s)
-    lua_pushlstring(L, s->data(), s->size());
-  else
-    lua_pushnil(L);
-}
-void Push(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
-void Push(lua_State* L, std::string_view s) { lua_pushlstring(L, s.data(), s.size()); }
-void Push(lua_State* L, bool b) { lua_pushboolean(L, b); }
-void Push(lua_State* L, std::int32_t n) { lua_pushinteger(L, n); }
-
-void PushList(lua_State* L, const std::vector<std::string>& list) {
-  lua_createtable(L, static_cast<int>(list.size()), 0);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    Push(L, list[i]);
-    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
-  }
-}
-
-std::vector<std::string> ReadList(lua_State* L, int index) {
-  if (!lua_istable(L, index))
-    throw engine::ArgumentError("bad argument #" + std::to_string(index) + ": a list of names expected");
-  std::vector<std::string> out;
-  auto n = static_cast<lua_Integer>(lua_rawlen(L, index));
-  for (lua_Integer i = 1; i <= n; ++i) {
-    lua_rawgeti(L, index, i);
-    bool isText = lua_type(L, -1) == LUA_TSTRING;
-    if (isText) {
-      std::size_t len = 0;
-      const char* s = lua_tolstring(L, -1, &len);
-      out.emplace_back(s, len);
-    }
-    lua_pop(L, 1);
-    if (!isText) throw engine::ArgumentError("bad argument #" + std::to_string(index) + ": the list holds a non-name");
-  }
-  return out;
-}
-
-// Userdata holding a shared_ptr<T>.
-template <class T>
-void PushShared(lua_State* L, std::shared_ptr<T> value, const char* type) {
-  void* memory = lua_newuserdatauv(L, sizeof(std::shared_ptr<T>), 0);
-  new (memory) std::shared_ptr<T>(std::move(value));
-  luaL_setmetatable(L, type);
-}
-
-template <class T>
-T& CheckShared(lua_State* L, int index, const char* type) {
-  auto* holder = static_cast<std::shared_ptr<T>*>(luaL_testudata(L, index, type));
-  if (!holder) throw engine::ArgumentError(std::string("bad argument #") + std::to_string(index) + ": " + type + " expected");
-  if (!*holder) throw engine::NullReferenceError(std::string(type) + " is released");
-  return **holder;
-}
-
-template <class T>
-int GcShared(lua_State* L) {
-  auto* holder = static_cast<std::shared_ptr<T>*>(lua_touserdata(L, 1));
-  holder->~shared_ptr<T>();
-  return 0;
-}
-
-void SetFunctions(lua_State* L, const luaL_Reg* functions) { luaL_setfuncs(L, functions, 0); }
-
 // --- Log ---------------------------------------------------------------
-HOST_FN(LogInfo, engine::Log::Info(CheckString(L, 1)); return 0;)
-HOST_FN(LogWarning, engine::Log::Warning(CheckString(L, 1)); return 0;)
-HOST_FN(LogError, engine::Log::Error(CheckString(L, 1)); return 0;)
+STARTHOST_LUA_FN(LogInfo, engine::Log::Info(CheckString(L, 1)); return 0;)
+STARTHOST_LUA_FN(LogWarning, engine::Log::Warning(CheckString(L, 1)); return 0;)
+STARTHOST_LUA_FN(LogError, engine::Log::Error(CheckString(L, 1)); return 0;)
 
 // --- Build -------------------------------------------------------------
-#define BUILD_GETTER(member) HOST_FN(Build_##member, Push(L, Build::member()); return 1;)
+#define BUILD_GETTER(member) STARTHOST_LUA_FN(Build_##member, Push(L, Build::member()); return 1;)
 BUILD_GETTER(CurVersion)
 BUILD_GETTER(VerMJ)
 BUILD_GETTER(VerMN1)
@@ -164,7 +58,7 @@ BUILD_GETTER(InAppPlatformForGameLog)
 BUILD_GETTER(IsTestBuild)
 #undef BUILD_GETTER
 
-HOST_FN(Build_ThirdParty, {
+STARTHOST_LUA_FN(Build_ThirdParty, {
   auto thirdParty = Build::ThirdParty();
   if (!thirdParty) {
     lua_pushnil(L);
@@ -179,8 +73,8 @@ HOST_FN(Build_ThirdParty, {
   }
   return 1;
 })
-HOST_FN(Build_LoadBuildInfo, Build::LoadBuildInfo(); return 0;)
-HOST_FN(Build_ReloadBuildInfo, {
+STARTHOST_LUA_FN(Build_LoadBuildInfo, Build::LoadBuildInfo(); return 0;)
+STARTHOST_LUA_FN(Build_ReloadBuildInfo, {
   std::string version(CheckString(L, 1));
   lua_Integer number = CheckInteger(L, 2);
   if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
@@ -191,9 +85,9 @@ HOST_FN(Build_ReloadBuildInfo, {
 })
 
 // --- StartController ---------------------------------------------------
-HOST_FN(Start_UnloadStartScene, StartController::UnloadStartScene(); return 0;)
-HOST_FN(Start_UnloadAssetBundle, StartController::UnloadAssetBundle(); return 0;)
-HOST_FN(Start_GetAssetBundleMap, {
+STARTHOST_LUA_FN(Start_UnloadStartScene, StartController::UnloadStartScene(); return 0;)
+STARTHOST_LUA_FN(Start_UnloadAssetBundle, StartController::UnloadAssetBundle(); return 0;)
+STARTHOST_LUA_FN(Start_GetAssetBundleMap, {
   auto map = StartController::GetAssetBundleMap();
   if (!map) {
     lua_pushnil(L);
@@ -204,8 +98,8 @@ HOST_FN(Start_GetAssetBundleMap, {
 })
 
 using Map = Utilities::AssetBundleMap;
-HOST_FN(Map_GetPath, Push(L, CheckShared<Map>(L, 1, kMapType).GetPath(OptString(L, 2))); return 1;)
-HOST_FN(Map_GetDependency, {
+STARTHOST_LUA_FN(Map_GetPath, Push(L, CheckShared<Map>(L, 1, kMapType).GetPath(OptString(L, 2))); return 1;)
+STARTHOST_LUA_FN(Map_GetDependency, {
   auto list = CheckShared<Map>(L, 1, kMapType).GetDependency(OptString(L, 2));
   if (!list)
     lua_pushnil(L);
@@ -213,7 +107,7 @@ HOST_FN(Map_GetDependency, {
     PushList(L, *list);
   return 1;
 })
-HOST_FN(Map_GetDependencyAll, {
+STARTHOST_LUA_FN(Map_GetDependencyAll, {
   auto& map = CheckShared<Map>(L, 1, kMapType);
   auto name = OptString(L, 2);
   std::shared_ptr<std::vector<std::string>> exclusions;
@@ -221,12 +115,12 @@ HOST_FN(Map_GetDependencyAll, {
   PushList(L, map.GetDependencyAll(name, exclusions));
   return 1;
 })
-HOST_FN(Map_SetABHash, CheckShared<Map>(L, 1, kMapType).SetABHash(OptString(L, 2), OptString(L, 3)); return 0;)
-HOST_FN(Map_ABExists, Push(L, CheckShared<Map>(L, 1, kMapType).ABExists(OptString(L, 2), OptString(L, 3))); return 1;)
-HOST_FN(Map_Refresh, CheckShared<Map>(L, 1, kMapType).Refresh(); return 0;)
-HOST_FN(Map_LoadABMap, CheckShared<Map>(L, 1, kMapType).LoadABMap(); return 0;)
-HOST_FN(Map_Count, lua_pushinteger(L, static_cast<lua_Integer>(CheckShared<Map>(L, 1, kMapType).assetBundleData.size())); return 1;)
-HOST_FN(Map_Names, {
+STARTHOST_LUA_FN(Map_SetABHash, CheckShared<Map>(L, 1, kMapType).SetABHash(OptString(L, 2), OptString(L, 3)); return 0;)
+STARTHOST_LUA_FN(Map_ABExists, Push(L, CheckShared<Map>(L, 1, kMapType).ABExists(OptString(L, 2), OptString(L, 3))); return 1;)
+STARTHOST_LUA_FN(Map_Refresh, CheckShared<Map>(L, 1, kMapType).Refresh(); return 0;)
+STARTHOST_LUA_FN(Map_LoadABMap, CheckShared<Map>(L, 1, kMapType).LoadABMap(); return 0;)
+STARTHOST_LUA_FN(Map_Count, lua_pushinteger(L, static_cast<lua_Integer>(CheckShared<Map>(L, 1, kMapType).assetBundleData.size())); return 1;)
+STARTHOST_LUA_FN(Map_Names, {
   std::vector<std::string> names;
   for (const auto& data : CheckShared<Map>(L, 1, kMapType).assetBundleData) names.push_back(data->name.value_or(""));
   PushList(L, names);
@@ -249,14 +143,14 @@ engine::GameObject* FindObject(const std::string& name) {
   return nullptr;
 }
 
-HOST_FN(Scene_DontDestroyOnLoadScene, {
+STARTHOST_LUA_FN(Scene_DontDestroyOnLoadScene, {
   std::string name(CheckString(L, 1));
   auto* object = FindObject(name);
   if (!object) throw engine::LookupError("no object named \"" + name + "\"");
   SceneController::DontDestroyOnLoadScene(object);
   return 0;
 })
-HOST_FN(Scene_GetActiveScene, {
+STARTHOST_LUA_FN(Scene_GetActiveScene, {
   auto scene = SceneController::GetActiveScene();
   if (!scene.IsValid())
     lua_pushnil(L);
@@ -264,10 +158,10 @@ HOST_FN(Scene_GetActiveScene, {
     Push(L, scene.name());
   return 1;
 })
-HOST_FN(Scene_ReStartGame, SceneController::ReStartGame(); return 0;)
+STARTHOST_LUA_FN(Scene_ReStartGame, SceneController::ReStartGame(); return 0;)
 
 // --- ZlibUtil ----------------------------------------------------------
-HOST_FN(Zlib_Decompress, {
+STARTHOST_LUA_FN(Zlib_Decompress, {
   std::string_view data = CheckString(L, 1);
   auto out = K408::Util::ZlibUtil::Decompress(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
@@ -276,13 +170,13 @@ HOST_FN(Zlib_Decompress, {
 })
 
 // --- BuildVersion ------------------------------------------------------
-HOST_FN(BuildVersion_FromJson, {
+STARTHOST_LUA_FN(BuildVersion_FromJson, {
   auto table = std::make_shared<BuildVersion>();
   engine::json::FromJsonOverwrite(CheckString(L, 1), *table);
   PushShared(L, std::move(table), kBuildVersionType);
   return 1;
 })
-HOST_FN(BuildVersion_GetVersionInfo, {
+STARTHOST_LUA_FN(BuildVersion_GetVersionInfo, {
   auto info = CheckShared<BuildVersion>(L, 1, kBuildVersionType).GetVersionInfo(OptString(L, 2));
   if (!info) {
     lua_pushnil(L);
@@ -310,7 +204,7 @@ HOST_FN(BuildVersion_GetVersionInfo, {
   lua_setfield(L, -2, "hashInfos");
   return 1;
 })
-HOST_FN(BuildVersion_GetReStart, {
+STARTHOST_LUA_FN(BuildVersion_GetReStart, {
   auto& table = CheckShared<BuildVersion>(L, 1, kBuildVersionType);
   bool result = lua_isnoneornil(L, 4) && lua_gettop(L) < 4
                     ? table.GetReStart(OptString(L, 2), OptString(L, 3))
@@ -318,14 +212,14 @@ HOST_FN(BuildVersion_GetReStart, {
   Push(L, result);
   return 1;
 })
-HOST_FN(BuildVersion_HashExists, {
+STARTHOST_LUA_FN(BuildVersion_HashExists, {
   Push(L, CheckShared<BuildVersion>(L, 1, kBuildVersionType).HashExists(OptString(L, 2), OptString(L, 3)));
   return 1;
 })
 
 // --- LocalConfig -------------------------------------------------------
 using Config = Meta::LocalConfig;
-HOST_FN(LocalConfig_FromJson, {
+STARTHOST_LUA_FN(LocalConfig_FromJson, {
   auto config = std::make_shared<Config>();
   int top = lua_gettop(L);
   for (int i = 1; i <= top; ++i) engine::json::FromJsonOverwrite(CheckString(L, i), *config);
@@ -333,7 +227,7 @@ HOST_FN(LocalConfig_FromJson, {
   return 1;
 })
 #define CONFIG_LOOKUP(op) \
-  HOST_FN(LocalConfig_##op, Push(L, CheckShared<Config>(L, 1, kLocalConfigType).op(OptString(L, 2))); return 1;)
+  STARTHOST_LUA_FN(LocalConfig_##op, Push(L, CheckShared<Config>(L, 1, kLocalConfigType).op(OptString(L, 2))); return 1;)
 CONFIG_LOOKUP(GetServerBaseURLFor)
 CONFIG_LOOKUP(GetGameLogBaseURLFor)
 CONFIG_LOOKUP(GetDataCliURLFor)
@@ -342,23 +236,6 @@ CONFIG_LOOKUP(GetDataABURLFor)
 CONFIG_LOOKUP(GetDataABVersionURLFor)
 CONFIG_LOOKUP(GetDataVersionMappingURLFor)
 #undef CONFIG_LOOKUP
-
-void NewTable(lua_State* L, const luaL_Reg* functions, const char* field) {
-  lua_newtable(L);
-  SetFunctions(L, functions);
-  lua_setfield(L, -2, field);
-}
-
-template <class T>
-void NewType(lua_State* L, const char* type, const luaL_Reg* methods) {
-  luaL_newmetatable(L, type);
-  lua_newtable(L);
-  SetFunctions(L, methods);
-  lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, &GcShared<T>);
-  lua_setfield(L, -2, "__gc");
-  lua_pop(L, 1);
-}
 
 int OpenHost(lua_State* L) {
   engine::LuaStackGuard guard(L, "OpenHost", 1);

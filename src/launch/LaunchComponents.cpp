@@ -1,6 +1,6 @@
 #include "launch/LaunchComponents.h"
 
-#include "engine/ComponentTypes.h"
+#include "engine/scene/ComponentTypes.h"
 #include "launch/DragThresholdUtil.h"
 #include "launch/GameEntryPoint.h"
 #include "launch/SceneController.h"

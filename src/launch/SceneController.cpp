@@ -1,6 +1,6 @@
 #include "launch/SceneController.h"
 
-#include "engine/SceneManager.h"
+#include "engine/scene/SceneManager.h"
 
 void SceneController::DontDestroyOnLoadScene(engine::GameObject* obj) { engine::DontDestroyOnLoad(obj); }
 

@@ -3,9 +3,9 @@
 // three class-wide operations are offered to the game code.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Scene.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 
 class SceneController : public engine::Component {
  public:

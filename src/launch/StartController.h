@@ -20,9 +20,9 @@
 
 #include "config/LocalConfig.h"
 #include "content/AssetBundleMap.h"
-#include "engine/AssetBundle.h"
-#include "engine/Component.h"
-#include "engine/Routine.h"
+#include "engine/bundle/AssetBundle.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Routine.h"
 
 class StartController : public engine::Component {
  public:

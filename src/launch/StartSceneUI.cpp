@@ -1,11 +1,11 @@
 #include "launch/StartSceneUI.h"
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Preferences.h"
-#include "engine/SceneManager.h"
-#include "engine/StreamingAssets.h"
-#include "engine/errors.h"
+#include "engine/app/Application.h"
+#include "engine/base/Log.h"
+#include "engine/app/Preferences.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/app/StreamingAssets.h"
+#include "engine/base/errors.h"
 #include "identity/Build.h"
 
 using engine::Log;

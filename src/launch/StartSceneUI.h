@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Object.h"
-#include "engine/Routine.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Routine.h"
+#include "engine/ui/UI.h"
 #include "launch/StartController.h"
 
 class StartSceneUI : public engine::Component {

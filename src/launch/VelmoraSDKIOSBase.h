@@ -2,6 +2,6 @@
 // derives from it or calls it.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 class VelmoraSDKIOSBase : public engine::Component {};

@@ -27,14 +27,14 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Application.h"
+#include "engine/app/Application.h"
 #include "engine/Engine.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
-#include "engine/Preferences.h"
-#include "engine/SceneManager.h"
-#include "engine/UI.h"
-#include "engine/text.h"
+#include "engine/net/Http.h"
+#include "engine/base/Log.h"
+#include "engine/app/Preferences.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/UI.h"
+#include "engine/base/text.h"
 #include "launch/HostModule.h"
 #include "launch/LaunchComponents.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/StreamingAssets.h"
-#include "engine/errors.h"
-#include "engine/json.h"
+#include "engine/app/Application.h"
+#include "engine/app/StreamingAssets.h"
+#include "engine/base/errors.h"
+#include "engine/base/json.h"
 #include "support/TempDir.h"
 
 using Meta::LocalConfig;

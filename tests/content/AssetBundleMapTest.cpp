@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <random>
 
-#include "engine/DataAsset.h"
-#include "engine/Log.h"
-#include "engine/errors.h"
-#include "engine/text.h"
+#include "engine/assets/DataAsset.h"
+#include "engine/base/Log.h"
+#include "engine/base/errors.h"
+#include "engine/base/text.h"
 
 namespace {
 

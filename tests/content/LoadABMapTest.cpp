@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "content/AssetBundleMap.h"
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/errors.h"
-#include "engine/text.h"
+#include "engine/app/Application.h"
+#include "engine/base/Log.h"
+#include "engine/base/errors.h"
+#include "engine/base/text.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/Application.h"
+#include "engine/app/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/EngineTestFolder.h"
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 
 TEST(ApplicationReadPackage, ReadsFactsFromAppJson) {
   EngineTestFolder folder;

@@ -1,4 +1,4 @@
-#include "engine/Resources.h"
+#include "engine/assets/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
+#include "engine/app/Application.h"
 #include "engine/EngineTestFolder.h"
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 
 namespace {
 

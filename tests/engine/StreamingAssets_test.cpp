@@ -1,12 +1,12 @@
-#include "engine/StreamingAssets.h"
+#include "engine/app/StreamingAssets.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/Application.h"
+#include "engine/app/Application.h"
 #include "engine/EngineTestFolder.h"
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 
 class StreamingAssetsTest : public ::testing::Test {
  protected:

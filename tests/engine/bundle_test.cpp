@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/AssetBundle.h"
-#include "engine/Log.h"
-#include "engine/SceneSources.h"
+#include "engine/bundle/AssetBundle.h"
+#include "engine/base/Log.h"
+#include "engine/scene/SceneSources.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/ComponentTypes.h"
+#include "engine/app/Application.h"
+#include "engine/scene/ComponentTypes.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/GameObject.h"
+#include "engine/base/Log.h"
+#include "engine/scene/SceneManager.h"
 #include "support/TempDir.h"
 
 namespace enginetest {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/FileSystem.h"
-#include "engine/errors.h"
+#include "engine/base/FileSystem.h"
+#include "engine/base/errors.h"
 #include "support/TempDir.h"
 
 namespace {

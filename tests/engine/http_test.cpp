@@ -1,4 +1,4 @@
-#include "engine/Http.h"
+#include "engine/net/Http.h"
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "DataServer.h"
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "engine/Interpreter.h"
-#include "engine/Log.h"
-#include "engine/errors.h"
+#include "engine/script/Interpreter.h"
+#include "engine/base/Log.h"
+#include "engine/base/errors.h"
 
 using engine::Interpreter;
 

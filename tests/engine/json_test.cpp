@@ -1,4 +1,4 @@
-#include "engine/json.h"
+#include "engine/base/json.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 
 namespace {
 

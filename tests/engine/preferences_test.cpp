@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/Log.h"
-#include "engine/FileSystem.h"
-#include "engine/Preferences.h"
+#include "engine/base/Log.h"
+#include "engine/base/FileSystem.h"
+#include "engine/app/Preferences.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/Routine.h"
+#include "engine/scene/Routine.h"
 #include "engine_fixture.h"
 
 using namespace enginetest;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/SceneSources.h"
+#include "engine/scene/SceneSources.h"
 #include "engine_fixture.h"
 
 using namespace enginetest;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/Signature.h"
-#include "engine/errors.h"
+#include "engine/net/Signature.h"
+#include "engine/base/errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/text.h"
+#include "engine/base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/EngineTestFolder.h"
-#include "engine/errors.h"
+#include "engine/base/errors.h"
 
 using namespace engine::text;
 

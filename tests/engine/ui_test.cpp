@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/UI.h"
+#include "engine/ui/UI.h"
 #include "engine_fixture.h"
 
 using namespace enginetest;

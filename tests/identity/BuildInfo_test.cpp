@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/json.h"
+#include "engine/base/json.h"
 
 TEST(BuildInfo, NewRecordHasEverythingAbsent) {
   Meta::BuildInfo info;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/json.h"
+#include "engine/base/errors.h"
+#include "engine/base/json.h"
 #include "identity/Build.h"
 #include "identity/IdentityTestPackage.h"
 

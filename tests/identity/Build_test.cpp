@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/errors.h"
+#include "engine/base/Log.h"
+#include "engine/base/errors.h"
 #include "identity/IdentityTestPackage.h"
 
 using engine::LogLevel;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/DataAsset.h"
-#include "engine/Resources.h"
-#include "engine/errors.h"
+#include "engine/assets/DataAsset.h"
+#include "engine/assets/Resources.h"
+#include "engine/base/errors.h"
 #include "identity/IdentityTestPackage.h"
 
 TEST(CommonVersionInfo, LoadsFromPackedResources) {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/Application.h"
-#include "engine/StreamingAssets.h"
+#include "engine/app/Application.h"
+#include "engine/app/StreamingAssets.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 

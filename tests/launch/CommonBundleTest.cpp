@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/text.h"
+#include "engine/base/text.h"
 
 namespace launchtest {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
+#include "engine/app/Application.h"
 #include "engine/Engine.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/SceneManager.h"
 #include "launch/LaunchComponents.h"
 #include "support/TempDir.h"
 

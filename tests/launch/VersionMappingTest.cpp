@@ -3,7 +3,7 @@
 // the chain go on and which stop it.
 #include "LaunchFixture.h"
 
-#include "engine/text.h"
+#include "engine/base/text.h"
 
 namespace launchtest {
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/UI.h"
+#include "engine/scene/GameObject.h"
+#include "engine/base/Log.h"
+#include "engine/ui/UI.h"
 #include "launch/DragThresholdUtil.h"
 #include "SceneFixture.h"
 

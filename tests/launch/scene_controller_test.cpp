@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "launch/BridgeIOS.h"
 #include "launch/SceneController.h"
 #include "launch/VelmoraSDKIOSBase.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "DataServer.h"
-#include "engine/Signature.h"
+#include "engine/net/Signature.h"
 #include "support/TestBundles.h"
 #include "support/TestCerts.h"
 #include "support/TempDir.h"

@@ -3,14 +3,14 @@
 // framework, so that the benchmarks can use it too.
 #pragma once
 
-#include "engine/Application.h"
-#include "engine/AssetBundle.h"
+#include "engine/app/Application.h"
+#include "engine/bundle/AssetBundle.h"
 #include "engine/Engine.h"
-#include "engine/FileSystem.h"
-#include "engine/Http.h"
-#include "engine/Interpreter.h"
-#include "engine/Preferences.h"
-#include "engine/StreamingAssets.h"
+#include "engine/base/FileSystem.h"
+#include "engine/net/Http.h"
+#include "engine/script/Interpreter.h"
+#include "engine/app/Preferences.h"
+#include "engine/app/StreamingAssets.h"
 #include "identity/Build.h"
 #include "launch/StartController.h"
 

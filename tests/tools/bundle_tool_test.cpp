@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/AssetBundle.h"
-#include "engine/Signature.h"
+#include "engine/bundle/AssetBundle.h"
+#include "engine/net/Signature.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

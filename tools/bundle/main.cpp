@@ -28,10 +28,10 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/AssetBundle.h"
-#include "engine/Log.h"
-#include "engine/Signature.h"
-#include "engine/errors.h"
+#include "engine/bundle/AssetBundle.h"
+#include "engine/base/Log.h"
+#include "engine/net/Signature.h"
+#include "engine/base/errors.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,118 @@
+#include "engine/app/Application.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/base/Log.h"
+#include "engine/base/errors.h"
+#include "engine/base/json.h"
+
+namespace engine {
+namespace {
+
+struct AppState {
+  AppFacts facts;
+  bool quitRequested = false;
+  std::function<void(const std::string&)> openURL;
+  std::map<int, std::function<void()>> lowMemory;
+  int nextToken = 1;
+  float dpi = 160.0f;
+};
+
+AppState& State() {
+  static AppState state;
+  return state;
+}
+
+}  // namespace
+
+AppFacts Application::ReadPackage(const std::filesystem::path& packageDir, const std::string& persistentDataPath) {
+  auto file = packageDir / "app.json";
+  std::error_code ec;
+  std::ifstream in(file, std::ios::binary);
+  // A folder opens and reads as empty text; report it as unreadable instead.
+  if (!in || std::filesystem::is_directory(file, ec))
+    throw IOError("cannot read application package file " + file.string());
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  nlohmann::json doc;
+  try {
+    doc = json::Parse(buffer.str());
+  } catch (const FormatError& e) {
+    throw FormatError(file.string() + ": " + e.what());
+  }
+  if (!doc.is_object()) throw FormatError(file.string() + ": expected a JSON object");
+  AppFacts facts;
+  auto text = [&](const char* key, bool required) -> std::string {
+    auto it = doc.find(key);
+    if (it == doc.end() || !it->is_string()) {
+      if (required) throw FormatError(file.string() + ": \"" + key + "\" must be a string");
+      return {};
+    }
+    return it->get<std::string>();
+  };
+  facts.version = text("version", true);
+  facts.identifier = text("identifier", true);
+  if (auto first = text("firstScene", false); !first.empty()) facts.firstScene = first;
+  auto root = std::filesystem::absolute(packageDir).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  facts.dataPath = root;
+  facts.streamingAssetsPath = root + "/StreamingAssets";
+  facts.persistentDataPath = persistentDataPath;
+  facts.settings = std::move(doc);
+  return facts;
+}
+
+void Application::SetFacts(AppFacts facts) { State().facts = std::move(facts); }
+const AppFacts& Application::Facts() { return State().facts; }
+
+std::optional<std::string> Application::Setting(std::string_view key) {
+  const auto& settings = State().facts.settings;
+  if (!settings.is_object()) return std::nullopt;
+  auto it = settings.find(std::string(key));
+  if (it == settings.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+void Application::Quit() { State().quitRequested = true; }
+bool Application::QuitRequested() { return State().quitRequested; }
+
+void Application::OpenURL(const std::string& url) {
+  auto& s = State();
+  if (s.openURL)
+    s.openURL(url);
+  else
+    Log::Info("OpenURL: " + url);
+}
+
+void Application::SetOpenURLHandler(std::function<void(const std::string&)> handler) {
+  State().openURL = std::move(handler);
+}
+
+int Application::AddLowMemoryHandler(std::function<void()> handler) {
+  auto& s = State();
+  int token = s.nextToken++;
+  s.lowMemory.emplace(token, std::move(handler));
+  return token;
+}
+
+void Application::RemoveLowMemoryHandler(int token) { State().lowMemory.erase(token); }
+
+void Application::NotifyLowMemory() {
+  auto handlers = State().lowMemory;  // a handler may unregister itself
+  for (auto& [token, handler] : handlers) handler();
+}
+
+void Application::ResetForTests() {
+  auto& s = State();
+  s.quitRequested = false;
+  s.openURL = nullptr;
+  s.lowMemory.clear();
+  s.dpi = 160.0f;
+}
+
+float Screen::dpi() { return State().dpi; }
+void Screen::SetDpi(float dpi) { State().dpi = dpi; }
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#include "engine/app/StreamingAssets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/app/Application.h"
+#include "engine/base/errors.h"
+
+namespace engine {
+namespace {
+
+std::optional<std::filesystem::path> root;
+
+// The file's path when it stays inside the folder; absent otherwise.
+std::optional<std::filesystem::path> Resolve(std::string_view relativePath) {
+  if (!root) throw Error("the streaming-assets reader is not initialised");
+  std::filesystem::path rel{std::string(relativePath)};
+  if (rel.empty() || rel.is_absolute() || rel.has_root_name()) return std::nullopt;
+  auto normal = rel.lexically_normal();
+  if (normal.empty() || *normal.begin() == "..") return std::nullopt;
+  return *root / normal;
+}
+
+}  // namespace
+
+void StreamingAssets::Initialize() { root = std::filesystem::path(Application::streamingAssetsPath()); }
+
+bool StreamingAssets::IsInitialized() { return root.has_value(); }
+
+bool StreamingAssets::FileExists(std::string_view relativePath) {
+  auto path = Resolve(relativePath);
+  std::error_code ec;
+  return path && std::filesystem::is_regular_file(*path, ec);
+}
+
+std::string StreamingAssets::ReadAllText(std::string_view relativePath) {
+  auto path = Resolve(relativePath);
+  if (!path) throw IOError("streaming asset not found: " + std::string(relativePath));
+  return ReadFileText(path->string());
+}
+
+void StreamingAssets::ResetForTests() { root.reset(); }
+
+std::string ReadFileText(const std::string& path) {
+  // A folder opens and reads as empty text; that is no file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw IOError("cannot read file " + path + ": it is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw IOError("cannot read file " + path);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) throw IOError("error while reading file " + path);
+  return buffer.str();
+}
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#include "engine/base/FileSystem.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "engine/base/errors.h"
+
+namespace engine::fs {
+namespace {
+
+Fault injected = Fault::None;
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Closes the descriptor and removes the temporary file unless committed.
+struct TempFile {
+  std::string path;
+  int fd = -1;
+  bool committed = false;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!committed && !path.empty()) ::unlink(path.c_str());
+  }
+};
+
+void FsyncFolder(const std::string& folder) {
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;  // the data is renamed already; a folder we cannot open is no failure
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode) {
+  std::filesystem::path target(path);
+  std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+  std::random_device rd;
+  TempFile temp;
+  temp.path = folder + "/." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+              std::to_string(rd());
+  temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (temp.fd < 0) {
+    int err = errno;
+    temp.path.clear();
+    throw IOError("cannot create a temporary file in " + folder + ": " + ErrnoText(err));
+  }
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n;
+    if (injected == Fault::DiskFull) {
+      n = -1;
+      errno = ENOSPC;
+    } else {
+      n = ::write(temp.fd, bytes.data() + written, bytes.size() - written);
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IOError("cannot write " + path + ": " + ErrnoText(errno));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (injected == Fault::DiskFull && bytes.empty())
+    throw IOError("cannot write " + path + ": " + ErrnoText(ENOSPC));
+  if (::fsync(temp.fd) != 0) throw IOError("cannot flush " + path + ": " + ErrnoText(errno));
+  int fd = temp.fd;
+  temp.fd = -1;
+  if (::close(fd) != 0) throw IOError("cannot close " + path + ": " + ErrnoText(errno));
+  if (injected == Fault::RenameFails) throw IOError("cannot replace " + path + ": " + ErrnoText(EIO));
+  if (::rename(temp.path.c_str(), path.c_str()) != 0)
+    throw IOError("cannot replace " + path + ": " + ErrnoText(errno));
+  temp.committed = true;
+  FsyncFolder(folder);
+}
+
+void SetFaultForTests(Fault fault) { injected = fault; }
+
+}  // namespace engine::fs
