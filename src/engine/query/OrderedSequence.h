@@ -90,24 +90,27 @@ class OrderedSequence {
     keys.reserve(items.size());
     for (const T& item : items) keys.push_back(std::invoke(key, item));
 
-    const auto compare = [&keys](std::uint32_t a, std::uint32_t b) {
-      return DefaultOrder<K>{}(static_cast<const K&>(keys[a]), static_cast<const K&>(keys[b]));
-    };
     std::vector<std::uint32_t> order = Order();
     std::vector<Run> runs;
+    // Sorting (key, position) pairs in place beats sorting positions through
+    // the key table: no indirection in the comparisons.
+    std::vector<std::pair<Stored, std::uint32_t>> runKeys;
+    const auto less = [descending](const auto& a, const auto& b) {
+      const int c = DefaultOrder<K>{}(static_cast<const K&>(a.first), static_cast<const K&>(b.first));
+      return descending ? c > 0 : c < 0;
+    };
     for (const Run& run : Runs()) {
-      const auto first = order.begin() + run.begin;
-      const auto last = order.begin() + run.end;
-      if (descending) {
-        std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return compare(b, a) < 0; });
-      } else {
-        std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
-      }
+      runKeys.clear();
+      for (std::uint32_t i = run.begin; i < run.end; ++i) runKeys.emplace_back(std::move(keys[order[i]]), order[i]);
+      std::stable_sort(runKeys.begin(), runKeys.end(), less);
       std::uint32_t start = run.begin;
-      for (std::uint32_t i = run.begin + 1; i <= run.end; ++i) {
-        if (i == run.end || compare(order[i - 1], order[i]) != 0) {
-          if (i - start >= 2) runs.push_back(Run{start, i});
-          start = i;
+      for (std::uint32_t i = run.begin; i < run.end; ++i) {
+        order[i] = runKeys[i - run.begin].second;
+        const bool last = i + 1 == run.end;
+        if (last || DefaultOrder<K>{}(static_cast<const K&>(runKeys[i - run.begin].first),
+                                      static_cast<const K&>(runKeys[i + 1 - run.begin].first)) != 0) {
+          if (i + 1 - start >= 2) runs.push_back(Run{start, i + 1});
+          start = i + 1;
         }
       }
     }
