@@ -6,7 +6,6 @@
 // Not synchronised.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -14,32 +13,24 @@
 
 #include "engine/query/Defaults.h"
 #include "engine/query/internal/Checks.h"
+#include "engine/query/internal/VectorStorage.h"
 
 namespace engine {
 
 template <class T>
-class List {
+class List : public query_internal::VectorStorage<T> {
+  using Base = query_internal::VectorStorage<T>;
+  using Base::items_;
+
  public:
-  using value_type = T;
-  using reference = typename std::vector<T>::reference;
-  using const_reference = typename std::vector<T>::const_reference;
-  using iterator = typename std::vector<T>::iterator;
-  using const_iterator = typename std::vector<T>::const_iterator;
-
   List() = default;
-  List(std::initializer_list<T> items) : items_(items) {}
-  explicit List(std::vector<T> items) : items_(std::move(items)) {}
-
-  std::int32_t Count() const { return query_internal::CountOf(items_.size()); }
-  reference operator[](std::int32_t index) { return items_[query_internal::CheckIndex(index, items_.size())]; }
-  const_reference operator[](std::int32_t index) const {
-    return items_[query_internal::CheckIndex(index, items_.size())];
-  }
+  List(std::initializer_list<T> items) : Base(std::vector<T>(items)) {}
+  explicit List(std::vector<T> items) : Base(std::move(items)) {}
 
   void Add(T item) { items_.push_back(std::move(item)); }
   // index in [0, Count()]: IndexError otherwise.
   void Insert(std::int32_t index, T item) {
-    if (index != Count()) query_internal::CheckIndex(index, items_.size());
+    if (index != this->Count()) query_internal::CheckIndex(index, items_.size());
     items_.insert(items_.begin() + index, std::move(item));
   }
   void RemoveAt(std::int32_t index) { items_.erase(items_.begin() + query_internal::CheckIndex(index, items_.size())); }
@@ -59,17 +50,6 @@ class List {
   bool Contains(const T& item) const { return IndexOf(item) >= 0; }
   void Clear() noexcept { items_.clear(); }
   void Reserve(std::size_t n) { items_.reserve(n); }
-
-  iterator begin() noexcept { return items_.begin(); }
-  iterator end() noexcept { return items_.end(); }
-  const_iterator begin() const noexcept { return items_.begin(); }
-  const_iterator end() const noexcept { return items_.end(); }
-  std::size_t size() const noexcept { return items_.size(); }
-  bool empty() const noexcept { return items_.empty(); }
-  const std::vector<T>& Items() const noexcept { return items_; }
-
- private:
-  std::vector<T> items_;
 };
 
 }  // namespace engine
