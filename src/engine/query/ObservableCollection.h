@@ -5,7 +5,8 @@
 // (Remove, index, oldItem), a replacement (Replace, index, oldItem,
 // newItem), a clear (Reset). An observer may change the collection again;
 // its change is announced by a nested notification. A failing call (an index
-// out of range: IndexError) changes nothing and announces nothing.
+// out of range: IndexError) changes nothing and announces nothing; an
+// observer's exception propagates, and the change it was told of stays made.
 // Not copyable (observers belong to one collection). Main thread only.
 #pragma once
 
