@@ -130,4 +130,19 @@ Combination TypeCombination() {
   return Combination{TypeWord<C>::kWord, KindsOf(typename TypeWord<C>::Kinds{})};
 }
 
+// A shared generic reference type stands as object with its declared type.
+template <GenericType C>
+struct KindOf<std::shared_ptr<C>> {
+  static Kind Get() { return Kind::Object(TypeWord<C>::kWord, KindsOf(typename TypeWord<C>::Kinds{})); }
+};
+
+// The text of any type the rows use: a kind's, or a generic type's.
+template <class T>
+std::string TypeText() {
+  if constexpr (GenericType<T>)
+    return TypeCombination<T>().Text();
+  else
+    return KindOf<T>::Get().Text();
+}
+
 }  // namespace roster
