@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 #include "engine/base/errors.h"
 
@@ -75,9 +76,13 @@ const std::vector<WordInfo>& Words() {
 }
 
 const WordInfo* FindWord(std::string_view word) {
-  const auto& words = Words();
-  auto it = std::find_if(words.begin(), words.end(), [&](const WordInfo& w) { return word == w.word; });
-  return it == words.end() ? nullptr : &*it;
+  static const auto byWord = [] {
+    std::unordered_map<std::string_view, const WordInfo*> out;
+    for (const WordInfo& w : Words()) out.emplace(w.word, &w);
+    return out;
+  }();
+  auto it = byWord.find(word);
+  return it == byWord.end() ? nullptr : it->second;
 }
 
 namespace {

@@ -54,15 +54,21 @@ struct Callback {
   lua_State* L;
   int index;
 
+  // Per element: the stack has room (the Arg made sure) and is as it was after.
   static R Call(void* self, const A& argument) {
     auto* c = static_cast<Callback*>(self);
     lua_State* L = c->L;
-    TopGuard guard(L);
-    EnsureStack(L, 3);
     lua_pushvalue(L, c->index);
     Cross<A>::Push(L, argument);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK)
-      throw engine::Error("the function of argument #" + std::to_string(c->index) + " failed: " + ErrorText(L, -1));
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+      std::string message = ErrorText(L, -1);
+      lua_pop(L, 1);
+      throw engine::Error("the function of argument #" + std::to_string(c->index) + " failed: " + message);
+    }
+    struct Pop {
+      lua_State* L;
+      ~Pop() { lua_pop(L, 1); }
+    } pop{L};
     return Cross<R>::Read(L, -1, At::ResultOf(c->index));
   }
 };
@@ -72,6 +78,7 @@ struct Arg<Fn<R, A>> {
   Callback<R, A> callback;
   Arg(lua_State* L, int index) : callback{L, index} {
     if (lua_type(L, index) != LUA_TFUNCTION) Fail(At::Arg(index), "a function", L, index);
+    EnsureStack(L, 4);
   }
   Fn<R, A> Get() { return Fn<R, A>(&callback, &Callback<R, A>::Call); }
 };

@@ -237,16 +237,19 @@ template <class I>
 struct Cross<I> {
   using Number = std::conditional_t<std::is_same_v<I, Enum>, std::int32_t, I>;
   static I Read(lua_State* L, int index, const At& at) {
-    const char* name = std::is_same_v<I, std::int64_t> ? "int64" : (std::is_same_v<I, Enum> ? "Enum" : "int32");
     int isInteger = 0;
     lua_Integer n = lua_tointegerx(L, index, &isInteger);
-    if (!isInteger || lua_type(L, index) != LUA_TNUMBER) {
-      if (lua_type(L, index) == LUA_TNUMBER) Fail(at, std::string(name) + " (an integer)", "a number with a fraction");
-      Fail(at, name, L, index);
-    }
+    if (!isInteger || lua_type(L, index) != LUA_TNUMBER) Refuse(L, index, at);
     if (n < std::numeric_limits<Number>::min() || n > std::numeric_limits<Number>::max())
-      Fail(at, name, std::to_string(n) + " (out of range)");
+      Fail(at, Name(), std::to_string(n) + " (out of range)");
     return static_cast<I>(n);
+  }
+  static const char* Name() {
+    return std::is_same_v<I, std::int64_t> ? "int64" : (std::is_same_v<I, Enum> ? "Enum" : "int32");
+  }
+  [[noreturn]] static void Refuse(lua_State* L, int index, const At& at) {
+    if (lua_type(L, index) == LUA_TNUMBER) Fail(at, std::string(Name()) + " (an integer)", "a number with a fraction");
+    Fail(at, Name(), L, index);
   }
   static void Push(lua_State* L, I value) { lua_pushinteger(L, static_cast<lua_Integer>(value)); }
 };
