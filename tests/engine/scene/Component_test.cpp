@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "engine/EngineFixture.h"
 
 using namespace enginetest;
 using engine::Engine;
