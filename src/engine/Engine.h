@@ -1,8 +1,10 @@
-// Engine: the frame loop. Step() runs one frame, in this order:
+// Engine: the frame loop, composing the engine's sub-areas. Step() runs one
+// frame, in this order:
 //   1. HTTP requests take their snapshot of this frame, then frame hooks
 //      run in the order they were added;
-//   2. scene requests made before this frame complete (engine/SceneManager.h):
-//      Awake of each new scene's components, then their Start;
+//   2. scene requests made before this frame complete
+//      (engine/scene/SceneManager.h): Awake of each new scene's components,
+//      then their Start;
 //   3. routines resume: each waiting routine whose condition holds, at most
 //      once per frame, never in the frame in which it suspended;
 //   4. pending Start steps run (components created or activated since).
@@ -19,6 +21,11 @@ class Engine {
  public:
   Engine() = delete;
 
+  // The engine's start-up: registers the component types the engine itself
+  // brings (the UI model's "Text", "Image", "Button", "EventSystem"). Call
+  // it before the first scene load; it may safely run again.
+  static void Startup();
+
   static void Step();
   // Frames completed so far.
   static std::uint64_t frameCount();
@@ -34,7 +41,8 @@ class Engine {
   // the HTTP client's network thread. For the end of the process.
   static void Shutdown();
 
-  // Shutdown, then frame counter and hooks back to zero. Tests only.
+  // The scene sub-area's state (engine::scene::ResetForTests: every scene
+  // closed, frame counter at zero), then no frame hook. Tests only.
   static void ResetForTests();
 };
 

@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
   bool interactive = ::isatty(STDIN_FILENO) != 0;
   if (interactive) engine::Application::SetOpenURLHandler(OpenWithDesktop);
 
+  engine::Engine::Startup();
   RegisterLaunchComponents();
   launch::RegisterHostModule();
   auto first = engine::SceneManager::LoadSceneAsync(facts.firstScene, engine::LoadSceneMode::Single);

@@ -1,6 +1,7 @@
 #include "engine/base/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,7 +36,42 @@ void FsyncFolder(const std::string& folder) {
   ::close(dfd);
 }
 
+// Closes the descriptor when it goes.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 }  // namespace
+
+ReadError::ReadError(const std::string& path, std::string reason)
+    : IOError("cannot read file " + path + ": " + reason), reason_(std::move(reason)) {}
+
+std::string ReadFile(const std::string& path) {
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) throw ReadError(path, ErrnoText(errno));
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) throw ReadError(path, ErrnoText(errno));
+  // A folder opens; reading it is no file.
+  if (S_ISDIR(st.st_mode)) throw ReadError(path, "it is a folder");
+  // Sized from the file, with one spare byte so the end shows without growing.
+  std::string content(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 64 * 1024, '\0');
+  std::size_t size = 0;
+  for (;;) {
+    if (size == content.size()) content.resize(content.size() * 2);
+    ssize_t n = ::read(file.fd, content.data() + size, content.size() - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw ReadError(path, ErrnoText(errno));
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  content.resize(size);
+  return content;
+}
 
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode) {
   std::filesystem::path target(path);

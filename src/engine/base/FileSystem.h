@@ -1,6 +1,6 @@
-// File operations the host needs beyond the standard library: an atomic
-// whole-file write, and a seam through which tests inject faults (a full
-// disk, a failing rename) into exactly these operations.
+// File operations the host needs beyond the standard library: a whole-file
+// read, an atomic whole-file write, and a seam through which tests inject
+// faults (a full disk, a failing rename) into the write.
 // Main thread only.
 #pragma once
 
@@ -8,7 +8,24 @@
 #include <span>
 #include <string>
 
+#include "engine/base/errors.h"
+
 namespace engine::fs {
+
+// A failed ReadFile: what() is "cannot read file <path>: <reason>", the
+// reason being "it is a folder" or the system's text ("Permission denied").
+class ReadError : public IOError {
+ public:
+  ReadError(const std::string& path, std::string reason);
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// The whole content of the file at path, as bytes in a string. Throws
+// ReadError when it cannot be opened or read, or is a folder.
+std::string ReadFile(const std::string& path);
 
 // Writes bytes as the whole content of path: into a temporary file in the
 // same folder, flushed and fsynced, then renamed over path, and the folder

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/UI.h"
-#include "engine_fixture.h"
+#include "engine/EngineFixture.h"
 
 using namespace enginetest;
 using engine::Engine;

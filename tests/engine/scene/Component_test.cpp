@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "engine/EngineFixture.h"
 
 using namespace enginetest;
 using engine::Engine;
@@ -26,6 +26,25 @@ class Thrower : public engine::Component {
  protected:
   void Awake() override { throw engine::FormatError("awake broke"); }
   void Start() override { Events().push_back("Thrower:Start"); }
+};
+
+// Holds a registration of its own, as launch components do: a low-memory
+// handler added in Start and withdrawn in OnDestroy by a private token.
+class MemoryWatcher : public engine::Component {
+ public:
+  std::string tag;     // registered field
+  int lookups = 0;     // set from code only
+ protected:
+  void Start() override {
+    token_ = engine::Application::AddLowMemoryHandler([this] { Events().push_back("low memory:" + tag); });
+  }
+  void OnDestroy() override {
+    if (token_) engine::Application::RemoveLowMemoryHandler(token_);
+    token_ = 0;
+  }
+
+ private:
+  int token_ = 0;
 };
 
 }  // namespace
@@ -145,6 +164,37 @@ TEST_F(Lifecycle, InstantiateCopiesFieldsAndRepointsReferencesInsideTheCopy) {
   EXPECT_NE(probe->InstanceId(), templ->GetComponent<Probe>()->InstanceId());
   Engine::Step();
   EXPECT_EQ(Events(), (Strings{"Awake:console", "Awake:line", "Start:console", "Start:line"}));
+}
+
+TEST_F(Lifecycle, CopyGetsTheRegisteredFieldsAndNoneOfTheOriginalsPrivateState) {
+  engine::ComponentTypes::Register<MemoryWatcher>("MemoryWatcher").Field("tag", &MemoryWatcher::tag);
+  auto scene = SceneManager::CreateScene("Code");
+  auto* original = GameObject::Create(scene, "watcher")->AddComponent<MemoryWatcher>();
+  original->tag = "original";
+  original->lookups = 5;
+  Engine::Step();  // the original's Start registers its handler
+
+  // Destroyed before its own Start: it has nothing to withdraw.
+  GameObject* early = engine::Instantiate(*original->gameObject());
+  ASSERT_NE(early, nullptr);
+  auto* earlyWatcher = early->GetComponent<MemoryWatcher>();
+  EXPECT_EQ(earlyWatcher->tag, "original");
+  EXPECT_EQ(earlyWatcher->lookups, 0);
+  engine::Destroy(early);
+  engine::Application::NotifyLowMemory();
+  EXPECT_EQ(Events(), (Strings{"low memory:original"}));
+
+  // Started: it withdraws only its own handler.
+  GameObject* started = engine::Instantiate(*original->gameObject());
+  started->GetComponent<MemoryWatcher>()->tag = "copy";
+  Engine::Step();
+  Events().clear();
+  engine::Application::NotifyLowMemory();
+  EXPECT_EQ(Events(), (Strings{"low memory:original", "low memory:copy"}));
+  engine::Destroy(started);
+  Events().clear();
+  engine::Application::NotifyLowMemory();
+  EXPECT_EQ(Events(), (Strings{"low memory:original"}));
 }
 
 TEST_F(Lifecycle, KeptObjectSurvivesASingleLoadAndLeavesTheSceneList) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +57,51 @@ TEST_F(WriteFileAtomic, MissingFolderIsAnIOErrorNamingIt) {
     FAIL() << "expected an IOError";
   } catch (const engine::IOError& e) {
     EXPECT_NE(std::string(e.what()).find((dir_ / "no" / "such").string()), std::string::npos) << e.what();
+  }
+}
+
+class ReadFile : public ::testing::Test {
+ protected:
+  testsupport::TempDir tmp_{"starthost-fs"};
+  const std::filesystem::path dir_ = tmp_.path();
+};
+
+TEST_F(ReadFile, ReturnsEveryByteOfTheFile) {
+  std::string large(200 * 1024, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7);
+  const std::string contents[] = {"", "text\n", std::string("\0\xff\r\n\0", 5), large};
+  for (const auto& content : contents) {
+    SCOPED_TRACE(content.size());
+    auto path = (dir_ / "file").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    EXPECT_EQ(engine::fs::ReadFile(path), content);
+  }
+}
+
+TEST_F(ReadFile, FileWithoutASizeIsReadToItsEnd) {
+  // The kernel's status files report size 0.
+  EXPECT_NE(engine::fs::ReadFile("/proc/self/status").find("\nPid:"), std::string::npos);
+}
+
+TEST_F(ReadFile, FailureNamesThePathAndTheReason) {
+  auto locked = dir_ / "locked";
+  std::ofstream(locked) << "secret";
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  struct Case {
+    std::filesystem::path path;
+    const char* reason;
+  };
+  std::vector<Case> cases{{dir_ / "missing", "No such file or directory"}, {dir_, "it is a folder"}};
+  if (::geteuid() != 0) cases.push_back({locked, "Permission denied"});  // root reads it anyway
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      engine::fs::ReadFile(c.path.string());
+      FAIL() << "expected a ReadError";
+    } catch (const engine::fs::ReadError& e) {
+      EXPECT_EQ(e.reason(), c.reason);
+      EXPECT_EQ(std::string(e.what()), "cannot read file " + c.path.string() + ": " + c.reason);
+    }
   }
 }
 

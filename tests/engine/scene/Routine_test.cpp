@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/scene/Routine.h"
-#include "engine_fixture.h"
+#include "engine/EngineFixture.h"
 
 using namespace enginetest;
 using engine::Engine;

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineFixture.h"
+#include "engine/scene/ResetForTests.h"
 #include "engine/scene/SceneSources.h"
-#include "engine_fixture.h"
 
 using namespace enginetest;
 using engine::Engine;
@@ -103,6 +104,19 @@ TEST_F(SceneLoading, SceneFromAnOpenBundleLoadsWhileItsProviderIsRegistered) {
   engine::scene_sources::Remove(token);
   EXPECT_FALSE(op.failed());
   EXPECT_EQ(Events(), (Strings{"Awake:g", "Start:g"}));
+}
+
+TEST_F(SceneLoading, ResetClosesEverySceneAndForgetsTheSceneSources) {
+  WriteProbeScene("A", {"a"});
+  engine::scene_sources::Add([](std::string_view) -> std::optional<std::string> { return R"({"objects":[]})"; });
+  SceneManager::LoadSceneAsync("A");
+  Engine::Step();
+  Events().clear();
+  engine::scene::ResetForTests();
+  EXPECT_EQ(Events(), (Strings{"OnDestroy:a"}));
+  EXPECT_EQ(SceneManager::sceneCount(), 0);
+  EXPECT_EQ(Engine::frameCount(), 0u);
+  EXPECT_FALSE(engine::scene_sources::Find("Any"));
 }
 
 // Each broken file: the one error line, and the scenes already open stay

@@ -292,7 +292,7 @@ TEST_F(HttpTest, EveryHandleReleasesItsTransferOnce) {
 TEST_F(HttpTest, ShutdownEndsRunningTransfersAsConnectionError) {
   Request request = Request::Get(Serve(false, 50 * 1000) + "/slow.bin");
   request.Send();
-  engine::http::ShutdownForTests();
+  engine::http::Shutdown();
   engine::http::PollFrame();
   ASSERT_TRUE(request.IsDone());
   EXPECT_EQ(request.result(), Result::ConnectionError);

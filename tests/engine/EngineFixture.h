@@ -57,6 +57,7 @@ class EngineFixture : public ::testing::Test {
   void SetUp() override {
     engine::Engine::ResetForTests();
     engine::Application::ResetForTests();
+    engine::Engine::Startup();
     Events().clear();
     RegisterProbe();
     std::filesystem::create_directories(dir_ / "Scenes");
