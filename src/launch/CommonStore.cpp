@@ -49,10 +49,19 @@ std::optional<LaunchFailure> CommonStore::Write(std::span<const std::uint8_t> by
 }
 
 CommonStore::Opened CommonStore::Open() const {
-  if (HasStoredCopy()) return {OpenLogged(StoredPath()), true};
-  return {OpenBuiltIn(), false};
+  if (HasStoredCopy()) return {OpenLogged(StoredPath()), StoredPath(), true};
+  return {OpenBuiltIn(), BuiltInPath(), false};
 }
 
 std::shared_ptr<engine::AssetBundle> CommonStore::OpenBuiltIn() const { return OpenLogged(BuiltInPath()); }
+
+std::optional<std::string> CommonStore::RemoveStoredCopy() const {
+  std::error_code ec;
+  std::filesystem::remove(StoredPath(), ec);
+  if (ec) return ec.message();
+  return std::nullopt;
+}
+
+void CommonStore::RemoveStaleTemporaries() const { engine::fs::RemoveStaleTemporaries(StoredPath()); }
 
 }  // namespace launch

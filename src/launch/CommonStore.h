@@ -8,7 +8,8 @@
 //
 // Returned bundles belong to the caller. Main thread only. Write returns its
 // failure as a value (stage Store, text "store: ..."); Open gives a null
-// bundle when the copy does not open.
+// bundle when the copy does not open; the removals report or ignore their
+// errors as each says, and never throw.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@ class CommonStore {
   CommonStore(std::string folder, std::string builtInFolder, std::string fileName);
 
   const std::string& folder() const { return folder_; }
+  const std::string& builtInFolder() const { return builtInFolder_; }
   std::string StoredPath() const;
   std::string BuiltInPath() const;
 
@@ -47,6 +49,7 @@ class CommonStore {
 
   struct Opened {
     std::shared_ptr<engine::AssetBundle> bundle;  // null when it did not open
+    std::string path;                             // the copy that was opened or tried
     bool stored = false;                          // the stored copy, not the built-in one
   };
   // The stored copy whenever it exists (one that does not open is not
@@ -54,6 +57,13 @@ class CommonStore {
   // "LoadFromFile: <path>" just before the open.
   Opened Open() const;
   std::shared_ptr<engine::AssetBundle> OpenBuiltIn() const;
+
+  // Removes the stored copy; the reason when it could not be removed.
+  std::optional<std::string> RemoveStoredCopy() const;
+
+  // Removes what killed runs left in the folder while they stored a copy
+  // (engine::fs::RemoveStaleTemporaries); a store of a running process stays.
+  void RemoveStaleTemporaries() const;
 
  private:
   std::string folder_;

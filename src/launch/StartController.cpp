@@ -30,6 +30,14 @@ std::vector<std::shared_ptr<engine::AssetBundle>>& HeldBundles() {
   return held;
 }
 
+// Whether the host itself still holds path open (a common bundle whose
+// loading stopped midway): a refused open says nothing about the file then.
+bool HeldOpen(const std::string& path) {
+  for (const auto& bundle : HeldBundles())
+    if (bundle->IsLoaded() && bundle->path() == path) return true;
+  return false;
+}
+
 std::string ServerMode() { return "internal-" + Build::BuildType().value_or(std::string()); }
 
 bool Failed(const engine::http::Request& request) {
@@ -209,6 +217,7 @@ launch::CommonStore StartController::CommonBundleStore() {
 void StartController::UpdateDllAB(std::span<const std::uint8_t> dllData) {
   auto store = CommonBundleStore();
   Log::Info("UpdateDllAB: " + store.folder());
+  store.RemoveStaleTemporaries();
   // Replaced atomically: a failure midway keeps the previous copy whole.
   if (auto failure = store.Write(dllData)) throw engine::IOError(failure->text);
   Log::Info("UpdateDllAB Success");
@@ -220,29 +229,57 @@ std::string StartController::GetCommonVersionKey() {
 
 // --- game loading --------------------------------------------------------
 
-launch::CommonStore::Opened StartController::ReadDllAB() { return CommonBundleStore().Open(); }
+launch::CommonStore::Opened StartController::ReadDllAB(const launch::CommonStore& store) {
+  store.RemoveStaleTemporaries();
+  return store.Open();
+}
 
-std::shared_ptr<engine::AssetBundle> StartController::ReadLoaclDllAB() { return CommonBundleStore().OpenBuiltIn(); }
+void StartController::DistrustStoredCopy(const launch::CommonStore& store) {
+  // Its hash still matches, so every later start would open it again
+  // without a new download.
+  std::string warning = "load: the stored copy " + store.StoredPath() +
+                        " does not load; it is removed with its stored hash, so the next start downloads it again";
+  if (auto whyNot = store.RemoveStoredCopy()) warning += " (the copy stays: " + *whyNot + ")";
+  engine::Preferences::DeleteKey(GetCommonVersionKey());
+  Log::Warning(warning);
+}
 
 void StartController::LoadGameDLL(Completion callback) {
-  std::string builtInFolder = engine::Application::streamingAssetsPath() + "/BuiltInAB";
-  auto dllAB = ReadDllAB().bundle;
+  auto store = CommonBundleStore();
+  const std::string& builtInFolder = store.builtInFolder();
+  auto opened = ReadDllAB(store);
+  auto dllAB = opened.bundle;
   if (!dllAB) {
     Log::Error("dllAB Load failed!");
+    if (opened.stored && !HeldOpen(opened.path)) DistrustStoredCopy(store);
     return;
   }
+  // Set when the copy itself fails to read (damaged, an assembly missing),
+  // not when the interpreter rejects the code in it.
+  bool unreadable = false;
+  auto read = [&](auto load) {
+    try {
+      return load();
+    } catch (const engine::IOError&) {
+      unreadable = true;
+      throw;
+    }
+  };
   try {
     for (const auto& name : AllHotUpdateDllNames) {
       Log::Info(name);
-      auto bytes = dllAB->LoadTextAssetBytes(name);
-      if (!bytes)
+      auto bytes = read([&] { return dllAB->LoadTextAssetBytes(name); });
+      if (!bytes) {
+        unreadable = true;
         throw engine::LookupError("load: the common bundle " + dllAB->path() + " has no game assembly " + name);
+      }
       engine::Interpreter::LoadAssembly(*bytes, name);
     }
-    ABMap = dllAB->LoadAsset<Utilities::AssetBundleMap>("AssetBundleMap.asset");
+    ABMap = read([&] { return dllAB->LoadAsset<Utilities::AssetBundleMap>("AssetBundleMap.asset"); });
   } catch (...) {
     // The loading stops here and the common bundle stays open.
     HeldBundles().push_back(dllAB);
+    if (opened.stored && unreadable) DistrustStoredCopy(store);
     throw;
   }
   dllAB->Unload(false);

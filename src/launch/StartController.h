@@ -81,8 +81,11 @@ class StartController : public engine::Component {
   // The store of the running build, formed anew on each call.
   static launch::CommonStore CommonBundleStore();
 
-  launch::CommonStore::Opened ReadDllAB();
-  std::shared_ptr<engine::AssetBundle> ReadLoaclDllAB();
+  // The stored copy when there is one, else the built-in one
+  // (CommonStore::Open, whose OpenBuiltIn is the built-in half).
+  static launch::CommonStore::Opened ReadDllAB(const launch::CommonStore& store);
+  // Removes a stored copy that no longer loads, with its stored hash.
+  static void DistrustStoredCopy(const launch::CommonStore& store);
 
   std::shared_ptr<Meta::LocalConfig> localConfig;
   std::vector<std::string> AllHotUpdateDllNames;

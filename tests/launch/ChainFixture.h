@@ -66,6 +66,16 @@ class ChainFixture : public LaunchFixture {
     RunUntil([&] { return Launched() || stop(); });
     Frames(10);
   }
+  // A new start against the same server downloads H again, stores it and
+  // launches the game with it.
+  void ExpectTheNextStartDownloadsAgain() {
+    NewRun();
+    serverLog_.str("");
+    Run();
+    EXPECT_EQ(BundleRequests().size(), 1u) << "the next start downloads anew";
+    EXPECT_EQ(StoredHash(), "H");
+    EXPECT_TRUE(Logged(LogLevel::Info, GameLine("downloaded")));
+  }
   bool Launched() const {
     for (const auto& line : InfoLines())
       if (line.starts_with("game: ")) return true;

@@ -274,6 +274,8 @@ TEST_F(GameLoading, StoredCopyThatDoesNotOpenIsNotReplacedByTheBuiltInOne) {
   EXPECT_TRUE(Logged(LogLevel::Error, "dllAB Load failed!"));
   EXPECT_FALSE(Logged(LogLevel::Info, "LoadFromFile: " + BuiltInPath("common")));
   EXPECT_TRUE(LoadOrder().empty());
+  EXPECT_EQ(log_.Lines(LogLevel::Warning).size(), 1u) << "the copy is no longer trusted";
+  EXPECT_FALSE(fs::exists(StoreFolder() + "/common"));
 }
 
 TEST_F(GameLoading, MissingBuiltInBundlesAreLeftOutQuietly) {
