@@ -5,6 +5,8 @@
 // The store is keyed by the application's own version text and build number,
 // so each installed build has a folder of its own; nothing here touches
 // another build's folder. A stored copy is replaced whole or not at all.
+// Only the removals below delete anything: a copy that no longer loads and
+// the temporary files of ended writers.
 //
 // Returned bundles belong to the caller. Main thread only. Write returns its
 // failure as a value (stage Store, text "store: ..."); Open gives a null
@@ -44,7 +46,8 @@ class CommonStore {
 
   // Makes bytes the stored copy: creates the folder with its parents when
   // missing, then replaces the file atomically. On failure the previous copy
-  // is left whole.
+  // is left whole, except when only the last step, the folder's sync, fails:
+  // the new copy is in place then, but not known to last.
   std::optional<LaunchFailure> Write(std::span<const std::uint8_t> bytes) const;
 
   struct Opened {
