@@ -79,6 +79,7 @@ void Preferences::Open(const std::string& path) {
   s.path = path;
   s.values = nlohmann::json::object();
   s.writable = true;
+  engine::fs::RemoveStaleTemporaries(path);
   std::error_code ec;
   if (!sfs::exists(sfs::path(path), ec) && !ec) return;
   nlohmann::json loaded;
@@ -128,6 +129,10 @@ void Preferences::SetString(const std::string& key, const std::string& value) {
 void Preferences::SetInt(const std::string& key, std::int32_t value) {
   TheStore().values[key] = value;
   WriteThrough();
+}
+
+void Preferences::DeleteKey(const std::string& key) {
+  if (TheStore().values.erase(key) > 0) WriteThrough();
 }
 
 void Preferences::ResetForTests() {

@@ -1,6 +1,7 @@
 // File operations the host needs beyond the standard library: a whole-file
-// read, an atomic whole-file write, and a seam through which tests inject
-// faults (a full disk, a failing rename) into the write.
+// read, an atomic whole-file write, the removal of what killed writes left,
+// and a seam through which tests inject faults (a full disk, a failing
+// rename or folder sync) into exactly these operations.
 // Main thread only.
 #pragma once
 
@@ -31,14 +32,22 @@ std::string ReadFile(const std::string& path);
 // same folder, flushed and fsynced, then renamed over path, and the folder
 // fsynced. Readers see either the old content or the new one, never a part.
 // Throws IOError naming the path on failure; the temporary file is removed
-// and an existing file at path is left as it was.
+// and an existing file at path is left as it was, except when only the
+// folder's fsync fails: the new content is in place then, not known to last.
 // A new file gets `mode` (before the umask).
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode = 0644);
 
+// Removes the temporary files that WriteFileAtomic for path left in its
+// folder in a process that no longer runs (one killed midway). They are
+// named ".<file name>.tmp-<pid>-<n>"; one of a running process, or any other
+// name, is left alone. Errors are ignored: a leftover is tried again next time.
+void RemoveStaleTemporaries(const std::string& path);
+
 enum class Fault {
   None,
-  DiskFull,      // every write fails with "No space left on device"
-  RenameFails,   // the final rename fails
+  DiskFull,         // every write fails with "No space left on device"
+  RenameFails,      // the final rename fails
+  FolderSyncFails,  // the folder's fsync after the rename fails with EIO
 };
 
 // Tests only: the fault applies to every later WriteFileAtomic until reset.

@@ -1,14 +1,82 @@
-// The version mapping against the data server: which line is adopted, how
-// the adopted identity reaches the common-bundle request, which answers let
-// the chain go on and which stop it.
-#include "LaunchFixture.h"
+// The version-mapping lookup: which line of a mapping text names the pair to
+// adopt, and which lines do not read; then the mapping step against the data
+// server: how the adopted identity reaches the common-bundle request, which
+// answers let the chain go on and which stop it.
+#include "launch/VersionMapping.h"
 
-#include "engine/base/text.h"
+#include "LaunchFixture.h"
+#include "support/CaseName.h"
 
 namespace launchtest {
 namespace {
 
-class VersionMapping : public LaunchFixture {
+using launch::BuildPair;
+
+struct LookupCase {
+  const char* what;
+  std::string body;
+  std::optional<BuildPair> adopt;
+  std::optional<std::string> failure;
+};
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
+
+class VersionMappingLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(VersionMappingLookup, FirstLineForTheKeyNamesThePair) {
+  const auto& c = GetParam();
+  auto lookup = launch::LookUpVersionMapping(c.body, "1.2.3_45");
+  EXPECT_EQ(lookup.adopt, c.adopt);
+  EXPECT_EQ(lookup.failure, c.failure);
+}
+
+const BuildPair k124{"1.2.4", 50};
+const std::optional<BuildPair> kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, VersionMappingLookup,
+    ::testing::Values(
+        LookupCase{"among other lines", "1.0.0_7=1.0.1_8\n1.2.3_45=1.2.4_50\n", k124, std::nullopt},
+        LookupCase{"CR LF line ends", "1.0.0_7=1.0.1_8\r\n1.2.3_45=1.2.4_50\r\n", k124, std::nullopt},
+        LookupCase{"no final line break", "1.2.3_45=1.2.4_50", k124, std::nullopt},
+        LookupCase{"empty lines around", "\n\n1.2.3_45=1.2.4_50\n\n", k124, std::nullopt},
+        LookupCase{"first of two lines wins", "1.2.3_45=1.2.4_50\n1.2.3_45=1.2.5_60\n", k124, std::nullopt},
+        LookupCase{"self-map skipped", "1.2.3_45=1.2.3_45\n1.2.3_45=1.2.4_50\n", k124, std::nullopt},
+        LookupCase{"further parts ignored", "1.2.3_45=1.2.4_50_7\n", k124, std::nullopt},
+        LookupCase{"further fields ignored", "1.2.3_45=1.2.4_50=9\n", k124, std::nullopt},
+        LookupCase{"signed build number with blanks", "1.2.3_45=1.2.4_ +50 \n", k124, std::nullopt},
+        LookupCase{"negative build number", "1.2.3_45=1.2.4_-3\n", BuildPair{"1.2.4", -3}, std::nullopt},
+        LookupCase{"version passed on unchecked", "1.2.3_45=1.2_50\n", BuildPair{"1.2", 50}, std::nullopt},
+        LookupCase{"empty version passed on", "1.2.3_45=_50\n", BuildPair{"", 50}, std::nullopt},
+        LookupCase{"blank before the key", " 1.2.3_45=1.2.4_50\n", kNone, std::nullopt},
+        LookupCase{"blank before the =", "1.2.3_45 =1.2.4_50\n", kNone, std::nullopt},
+        LookupCase{"key alone with CR", "1.2.3_45\r\n", kNone, std::nullopt},
+        LookupCase{"CR only line ends before the key", "1.0.0_7=1.0.1_8\r1.2.3_45=1.2.4_50", kNone, std::nullopt},
+        LookupCase{"leading zero in the key", "1.2.3_045=1.2.4_50\n", kNone, std::nullopt},
+        LookupCase{"other builds only", "1.2.3_44=1.2.4_50\n1.2.2_45=1.2.4_50\n", kNone, std::nullopt},
+        LookupCase{"only the self-map", "1.2.3_45=1.2.3_45\n", kNone, std::nullopt},
+        LookupCase{"only line breaks", "\n\r\n\n", kNone, std::nullopt},
+        LookupCase{"empty body", "", kNone, std::nullopt},
+        LookupCase{"no _ in the value", "1.2.3_45=1.2.4\n", kNone,
+                   "[VersionMapping] the target of 1.2.3_45 has no \"_\": 1.2.4"},
+        LookupCase{"empty value", "1.2.3_45=\n", kNone, "[VersionMapping] the target of 1.2.3_45 has no \"_\": "},
+        LookupCase{"key alone", "1.2.3_45", kNone, "[VersionMapping] the line for 1.2.3_45 has no \"=\""},
+        LookupCase{"key alone, then a good line", "1.2.3_45\n1.2.3_45=1.2.4_50\n", kNone,
+                   "[VersionMapping] the line for 1.2.3_45 has no \"=\""},
+        LookupCase{"a good line, then a bad one", "1.2.3_45=1.2.4_50\n1.2.3_45\n", k124, std::nullopt},
+        LookupCase{"build number not a number", "1.2.3_45=1.2.4_5x\n", kNone, ParseInt32Error("5x")},
+        LookupCase{"empty build number", "1.2.3_45=1.2.4_\n", kNone, ParseInt32Error("")},
+        LookupCase{"build number beyond 32 bits", "1.2.3_45=1.2.4_2147483648\n", kNone, ParseInt32Error("2147483648")}),
+    [](const auto& info) { return testsupport::CaseName(info.param.what); });
+
+TEST(VersionMappingKey, ComparedExactly) {
+  EXPECT_EQ(launch::LookUpVersionMapping("1.2.3_45=1.2.5_1\n1.2.3_0=1.2.4_50\n", "1.2.3_0").adopt, k124);
+  EXPECT_EQ(launch::LookUpVersionMapping("1.2.3-RC_45=1.2.4_50\n", "1.2.3-rc_45").adopt, kNone) << "case counts";
+  EXPECT_EQ(launch::LookUpVersionMapping("1.2.3-rc_45=1.2.4_50\n", "1.2.3-rc_45").adopt, k124);
+}
+
+// --- through the data server --------------------------------------------------
+
+class VersionMappingStep : public LaunchFixture {
  protected:
   void SetUp() override {
     LaunchFixture::SetUp();
@@ -59,7 +127,7 @@ class VersionMapping : public LaunchFixture {
 
 const std::string kAdopted = "[ReloadBuildInfo] CurVersion = 1.2.4 | CurBuildNo = 50";
 
-TEST_F(VersionMapping, AnsweredBodies) {
+TEST_F(VersionMappingStep, AnsweredBodiesReachTheRecordRequest) {
   struct Case {
     const char* what;
     std::string body;
@@ -68,19 +136,7 @@ TEST_F(VersionMapping, AnsweredBodies) {
   const std::vector<Case> cases{
       {"among other lines", "1.0.0_7=1.0.1_8\n1.2.3_45=1.2.4_50\n", true},
       {"CR LF line ends", "1.0.0_7=1.0.1_8\r\n1.2.3_45=1.2.4_50\r\n", true},
-      {"no final line break", "1.2.3_45=1.2.4_50", true},
-      {"empty lines around", "\n\n1.2.3_45=1.2.4_50\n\n", true},
-      {"first of two lines wins", "1.2.3_45=1.2.4_50\n1.2.3_45=1.2.5_60\n", true},
-      {"self-map skipped", "1.2.3_45=1.2.3_45\n1.2.3_45=1.2.4_50\n", true},
-      {"further parts ignored", "1.2.3_45=1.2.4_50_7\n", true},
-      {"further fields ignored", "1.2.3_45=1.2.4_50=9\n", true},
-      {"signed build number with blanks", "1.2.3_45=1.2.4_ +50 \n", true},
-      {"blank before the key", " 1.2.3_45=1.2.4_50\n", false},
-      {"blank before the =", "1.2.3_45 =1.2.4_50\n", false},
-      {"key alone with CR", "1.2.3_45\r\n", false},
-      {"leading zero in the key", "1.2.3_045=1.2.4_50\n", false},
       {"other builds only", "1.2.3_44=1.2.4_50\n1.2.2_45=1.2.4_50\n", false},
-      {"only the self-map", "1.2.3_45=1.2.3_45\n", false},
       {"only line breaks", "\n\r\n\n", false},
   };
   for (const auto& c : cases) {
@@ -104,7 +160,7 @@ TEST_F(VersionMapping, AnsweredBodies) {
   }
 }
 
-TEST_F(VersionMapping, UnreadAnswersLetTheChainGoOnWithThePackedIdentity) {
+TEST_F(VersionMappingStep, UnreadAnswersLetTheChainGoOnWithThePackedIdentity) {
   struct Case {
     const char* what;
     std::optional<std::string> body;  // absent: not served, so 404
@@ -131,15 +187,7 @@ TEST_F(VersionMapping, UnreadAnswersLetTheChainGoOnWithThePackedIdentity) {
   }
 }
 
-TEST_F(VersionMapping, MalformedMatchingLineStopsTheChain) {
-  auto parseError = [](const std::string& text) {
-    try {
-      engine::text::ParseInt32(text);
-    } catch (const engine::Error& e) {
-      return std::string(e.what());
-    }
-    return std::string("(parsed)");
-  };
+TEST_F(VersionMappingStep, MalformedMatchingLineStopsTheChain) {
   struct Case {
     const char* what;
     std::string body;
@@ -149,13 +197,10 @@ TEST_F(VersionMapping, MalformedMatchingLineStopsTheChain) {
   };
   const std::vector<Case> cases{
       {"no _ in the value", "1.2.3_45=1.2.4\n", "[VersionMapping] the target of 1.2.3_45 has no \"_\": 1.2.4", "1.2.3", 45},
-      {"key alone", "1.2.3_45", "[VersionMapping] the line for 1.2.3_45 has no \"=\"", "1.2.3", 45},
-      {"key alone, then more", "1.2.3_45\n1.2.3_45=1.2.4_50\n", "[VersionMapping] the line for 1.2.3_45 has no \"=\"", "1.2.3", 45},
-      {"build number not a number", "1.2.3_45=1.2.4_5x\n", parseError("5x"), "1.2.3", 45},
-      {"build number beyond 32 bits", "1.2.3_45=1.2.4_2147483648\n", parseError("2147483648"), "1.2.3", 45},
+      {"build number beyond 32 bits", "1.2.3_45=1.2.4_2147483648\n", ParseInt32Error("2147483648"), "1.2.3", 45},
       // ReloadBuildInfo stores the pair before it parses the version.
       {"two-part version", "1.2.3_45=1.2_50\n", "[ReloadBuildInfo] invalid version number: 1.2", "1.2", 50},
-      {"version part not a number", "1.2.3_45=1.x.4_50\n", parseError("x"), "1.x.4", 50},
+      {"version part not a number", "1.2.3_45=1.x.4_50\n", ParseInt32Error("x"), "1.x.4", 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,7 +219,7 @@ TEST_F(VersionMapping, MalformedMatchingLineStopsTheChain) {
   }
 }
 
-TEST_F(VersionMapping, UnsetBuildNumberFormsItsKeyAfterTheWarning) {
+TEST_F(VersionMappingStep, UnsetBuildNumberFormsItsKeyAfterTheWarning) {
   ServeMapping("1.2.3_45=1.2.5_1\n1.2.3_0=1.2.4_50\n");
   Run({.buildNo = 0});
   EXPECT_EQ(Between(MappingLine(), kAdopted),
@@ -185,7 +230,7 @@ TEST_F(VersionMapping, UnsetBuildNumberFormsItsKeyAfterTheWarning) {
   EXPECT_TRUE(Logged(LogLevel::Info, RecordLine("1.2.4", 50)));
 }
 
-TEST_F(VersionMapping, RoutineBeforeAnyCheckFailsWithoutARequest) {
+TEST_F(VersionMappingStep, RoutineBeforeAnyCheckFailsWithoutARequest) {
   WritePackage();
   Boot();  // no consent: nothing runs the chain
   ASSERT_TRUE(RunUntil([&] { return Controller() != nullptr && Controller()->started(); }));
@@ -198,7 +243,7 @@ TEST_F(VersionMapping, RoutineBeforeAnyCheckFailsWithoutARequest) {
   EXPECT_TRUE(ServerRequests().empty());
 }
 
-TEST_F(VersionMapping, AbandonedRoutineAdoptsNothing) {
+TEST_F(VersionMappingStep, AbandonedRoutineAdoptsNothing) {
   StartServer(true, 200);  // a slow answer that is still in flight
   ServeMapping("1.2.3_45=1.2.4_50\n" + std::string(400, '\n'));
   WritePackage();

@@ -142,6 +142,53 @@ TEST_F(HostModule, BadArgumentsAreLuaErrorsWithTheHostsText) {
   EXPECT_EQ(Build::BuildNo(), 45) << "a rejected call changes nothing";
 }
 
+// Every table and type offers exactly the operations the module's contract
+// lists, each under its own name.
+TEST_F(HostModule, SurfaceAsTheContractListsIt) {
+  Boot();
+  ASSERT_TRUE(RunUntil([&] { return Controller() != nullptr && Controller()->started(); }));
+  Controller()->LoadGameDLL(nullptr);
+  const char* names = R"(
+    local host = require('host')
+    local function names(t)
+      local out = {}
+      for k in pairs(t) do out[#out + 1] = k end
+      table.sort(out)
+      return table.concat(out, ',')
+    end
+    local function methods(value) return names(getmetatable(value).__index) end
+    Result = table.concat({names(host), names(host.Log), names(host.Build), names(host.StartController),
+      names(host.SceneController), names(host.ZlibUtil), names(host.BuildVersion), names(host.LocalConfig),
+      methods(host.StartController.GetAssetBundleMap()), methods(host.BuildVersion.FromJson('{}')),
+      methods(host.LocalConfig.FromJson('{}'))}, '|')
+  )";
+  EXPECT_EQ(Eval(names),
+            "Build,BuildVersion,LocalConfig,Log,SceneController,StartController,ZlibUtil"
+            "|Error,Info,Warning"
+            "|BuildNo,BuildNoForEditor,BuildType,BuildType_Cehua,BuildType_Dev,BuildType_HW,BuildType_Qa,"
+            "BuildType_Release,CurVersion,FullVer,InAppPlatform,InAppPlatformForGameLog,IsInAppPlatformEngineFake,"
+            "IsInAppPlatformFake,IsInAppPlatformZQFake,IsTestBuild,JumpSDK,LoadBuildInfo,NativeFullVer,"
+            "PlayerPlatform,ReloadBuildInfo,ThirdParty,VerMJ,VerMN1,VerMN2,Version,VersionNumberOnly"
+            "|GetAssetBundleMap,UnloadAssetBundle,UnloadStartScene"
+            "|DontDestroyOnLoadScene,GetActiveScene,ReStartGame"
+            "|Decompress"
+            "|FromJson"
+            "|FromJson"
+            "|ABExists,Count,GetDependency,GetDependencyAll,GetPath,LoadABMap,Names,Refresh,SetABHash"
+            "|GetReStart,GetVersionInfo,HashExists"
+            "|GetDataABURLFor,GetDataABVersionURLFor,GetDataCliURLFor,GetDataTxtURLFor,GetDataVersionMappingURLFor,"
+            "GetGameLogBaseURLFor,GetServerBaseURLFor");
+  // A binding's errors name it, whichever table it sits in.
+  for (const auto& [call, where] : std::vector<std::pair<std::string, std::string>>{
+           {"host.Build.ReloadBuildInfo({}, 1)", "Build_ReloadBuildInfo: "},
+           {"host.StartController.GetAssetBundleMap().GetPath(1)", "Map_GetPath: "},
+           {"host.SceneController.DontDestroyOnLoadScene({})", "Scene_DontDestroyOnLoadScene: "},
+           {"host.LocalConfig.FromJson('{}').GetDataTxtURLFor(1)", "LocalConfig_GetDataTxtURLFor: "},
+           {"host.BuildVersion.FromJson('{}').HashExists(1)", "BuildVersion_HashExists: "}}) {
+    EXPECT_NE(Error(call).find(where), std::string::npos) << call << " -> " << Error(call);
+  }
+}
+
 TEST_F(HostModule, LogLevels) {
   Eval("local host = require('host') host.Log.Info('i') host.Log.Warning('w') host.Log.Error('e')");
   EXPECT_EQ(log_.Entries(), (std::vector<engine::LogEntry>{{LogLevel::Info, "i"}, {LogLevel::Warning, "w"}, {LogLevel::Error, "e"}}));
