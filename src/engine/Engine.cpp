@@ -2,6 +2,7 @@
 
 #include "engine/net/Http.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -38,6 +39,12 @@ void Engine::Step() {
 }
 
 std::uint64_t Engine::frameCount() { return World::Get().frame; }
+
+bool Engine::Idle() {
+  auto& w = World::Get();
+  auto alive = [](const std::unique_ptr<detail::RoutineRecord>& r) { return !r->dead; };
+  return w.requests.empty() && w.pendingStart.empty() && std::none_of(w.routines.begin(), w.routines.end(), alive);
+}
 
 int Engine::AddFrameHook(std::function<void()> hook) {
   auto& w = World::Get();

@@ -248,7 +248,8 @@ TEST_F(PlayerLaunch, EndingDuringTheDownloadStoresNothing) {
 
 // A server the player cannot trust: the test CA not given, or a certificate
 // the CA did not sign. Both requests fail in the handshake, so the server
-// answers nothing and the chain stops at the start screen.
+// answers nothing, the chain stops at the start screen and the scripted run
+// ends there.
 struct UntrustedCase {
   const char* name;
   bool trustedCert;
@@ -265,14 +266,14 @@ TEST_P(PlayerUntrusted, TheChainStopsBeforeAnyDownload) {
   std::vector<std::string> args = {"--press", "OK", "--exit-on-scene", "LaunchScene", "--fps", "1000", "--max-frames", "1500"};
   if (GetParam().giveCa) args.insert(args.end(), {"--ca-file", CaFile()});
   auto r = Start(args);
-  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.code, 4);
   auto lines = Lines(r.err);
   ASSERT_EQ(lines.size(), 5u) << r.err;
   EXPECT_EQ(lines[0], "info: [DownloadVersionMapping] " + Base() + "/android/versionmapping.txt");
   EXPECT_EQ(lines[1].rfind("error: SSL certificate problem: ", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "info: [DownloadCommonABVersion] " + Base() + "/android/1.2.3/45/commonversion.txt");
   EXPECT_EQ(lines[3].rfind("error: SSL certificate problem: ", 0), 0u) << lines[3];
-  EXPECT_EQ(lines[4], "error: stopped after 1500 frames (--max-frames)");
+  EXPECT_EQ(lines[4], "error: the launch stopped after the failure: " + lines[3].substr(7));
   EXPECT_EQ(StopServer(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(Data() / "com.example.starthost"));
 }
