@@ -3,17 +3,16 @@
 // when their launch has stopped. build/starthost runs a copy of the sample
 // package against a plain-HTTP data server on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DataServer.h"
 #include "support/CaseName.h"
+#include "support/PlayerRun.h"
 #include "support/TempDir.h"
 #include "support/TestBundles.h"
 
@@ -21,30 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using testsupport::Lines;
+using testsupport::PlayerOutcome;
 
 const std::string kStopped = "error: the launch stopped after the failure: ";
 
@@ -68,21 +45,13 @@ class CommandLine : public ::testing::Test {
     server_->Start();
     auto config = App() / "StreamingAssets" / "config";
     for (const char* name : {"default.json", "dev.json"})
-      testsupport::WriteTextFile(config / name, ReplaceAll(testsupport::ReadTextFile(config / name),
+      testsupport::WriteTextFile(config / name, testsupport::ReplaceAll(testsupport::ReadTextFile(config / name),
                                                            "https://127.0.0.1:18443", server_->baseUrl()));
   }
 
-  Outcome Start(const std::vector<std::string>& args) {
-    std::string cmd = Quote(std::string(STARTHOST_BUILD_DIR) + "/starthost") + " --app " + Quote(App().string()) +
-                      " --data " + Quote((dir_ / "data").string()) + " --fps 500";
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " </dev/null >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
-    int status = std::system(cmd.c_str());
-    Outcome r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = testsupport::ReadTextFile(dir_ / "out");
-    r.err = testsupport::ReadTextFile(dir_ / "err");
-    return r;
+  PlayerOutcome Start(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--app", App().string(), "--data", (dir_ / "data").string(), "--fps", "500"});
+    return testsupport::RunPlayer(args, dir_);
   }
 
   testsupport::TempDir tmp_{"starthost-commandline"};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/PlayerRun.h"
 #include "support/TestBundles.h"
 
 namespace fs = std::filesystem;
@@ -44,12 +45,6 @@ std::string ShellBlocksOf(const std::string& markdown, const std::string& title)
   return script;
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -71,7 +66,7 @@ TEST(PackageGuide, TheWalkthroughReachesTheDownloadedGamesFirstScene) {
   // In a process group of its own, so that a data server left running by a
   // failed step goes with it.
   std::string path = std::string(STARTHOST_BUILD_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-  std::string command = "cd " + Quote((dir / "work").string()) + " && PATH=" + Quote(path) +
+  std::string command = "cd " + testsupport::ShellQuote((dir / "work").string()) + " && PATH=" + testsupport::ShellQuote(path) +
                         " exec bash -euo pipefail ../walkthrough.sh >../out 2>../err </dev/null";
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
