@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->check(objectName)
       ->type_name("NAME");
-  cli.add_option("--exit-on-scene", exitOnScene, "exit 0 once the scene of this name has loaded, 4 once the launch has stopped without it");
+  cli.add_option("--exit-on-scene", exitOnScene,
+                 "exit 0 once the scene of this name has loaded, 4 once the launch has stopped without it");
   cli.add_option("--max-frames", maxFrames, "exit 3 after this many frames")->check(CLI::PositiveNumber);
   cli.add_option("--fps", fps, "frames per second (default 30)")->check(CLI::Range(1.0, 10000.0));
   cli.add_option("--ca-file", caFile, "an extra trusted CA certificate file (PEM)");
@@ -215,7 +216,8 @@ int main(int argc, char** argv) {
         return KnownCulture(value) ? std::string() : "ICU knows no culture \"" + value + "\"";
       },
       "");
-  cli.add_option("--culture", culture, "culture of text operations, a name ICU knows such as tr_TR (default: the process locale)")
+  cli.add_option("--culture", culture,
+                 "culture of text operations, a name ICU knows such as tr_TR (default: the process locale)")
       ->check(knownCulture)
       ->type_name("NAME");
   cli.add_option("--dpi", dpi, "screen pixel density (default 160)")->check(CLI::NonNegativeNumber);
@@ -295,7 +297,8 @@ int main(int argc, char** argv) {
       if (line && !line->empty() && !pressed) std::cout << "no active button \"" << *line << "\"" << std::endl;
     }
     // Nothing left that could bring the scene: no work in the engine, no
-    // transfer, no button to press. Interactive runs wait, as the screen does.
+    // transfer, no button to press. Runs without --exit-on-scene wait, as
+    // the start screen does.
     if (exitOnScene && lastFailure && !pressed && engine::Engine::Idle() && engine::http::LiveRequestCount() == 0 &&
         engine::ui::Button::ActiveButtons().empty()) {
       std::string failure = *lastFailure;

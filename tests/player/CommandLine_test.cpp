@@ -46,7 +46,7 @@ class CommandLine : public ::testing::Test {
     auto config = App() / "StreamingAssets" / "config";
     for (const char* name : {"default.json", "dev.json"})
       testsupport::WriteTextFile(config / name, testsupport::ReplaceAll(testsupport::ReadTextFile(config / name),
-                                                           "https://127.0.0.1:18443", server_->baseUrl()));
+                                                                        "https://127.0.0.1:18443", server_->baseUrl()));
   }
 
   PlayerOutcome Start(std::vector<std::string> args) {
@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PressSwallowingAnOption",
                   {"--press", "--exit-on-scene", "LaunchScene"},
                   "--press: needs an object name, got \"--exit-on-scene\", which is taken for an option"},
-        UsageCase{"PressSwallowingAShortOption", {"--press", "-h"},
+        UsageCase{"PressSwallowingAShortOption",
+                  {"--press", "-h"},
                   "--press: needs an object name, got \"-h\", which is taken for an option"},
         UsageCase{"PressOfAnEmptyName", {"--press", ""}, "--press: needs an object name, got an empty text"},
         UsageCase{"UnknownCulture", {"--culture", "xx_QQ"}, "--culture: ICU knows no culture \"xx_QQ\""},
@@ -139,14 +140,13 @@ TEST_P(StoppedLaunch, EndsAtOnceOnlyWhenScripted) {
   EXPECT_EQ(r.out.find("buttons: none\n"), r.out.size() - 14) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, StoppedLaunch,
-    ::testing::Values(StopCase{"RecordMissing", std::nullopt, true, 4},
-                      StopCase{"RecordMissingInteractive", std::nullopt, false, 3},
-                      StopCase{"RecordTooShort", "common#common#new-1", true, 4},
-                      StopCase{"DownloadRefused", "common#common#new-1#30", true, 4},
-                      StopCase{"DownloadRefusedInteractive", "common#common#new-1#30", false, 3}),
-    [](const auto& info) { return testsupport::CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, StoppedLaunch,
+                         ::testing::Values(StopCase{"RecordMissing", std::nullopt, true, 4},
+                                           StopCase{"RecordMissingInteractive", std::nullopt, false, 3},
+                                           StopCase{"RecordTooShort", "common#common#new-1", true, 4},
+                                           StopCase{"DownloadRefused", "common#common#new-1#30", true, 4},
+                                           StopCase{"DownloadRefusedInteractive", "common#common#new-1#30", false, 3}),
+                         [](const auto& info) { return testsupport::CaseName(info.param.name); });
 
 TEST_F(CommandLine, TheStopLineNamesTheRecordFailure) {
   StartServer();

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
 #include "support/PlayerRun.h"
+#include "support/TempDir.h"
 #include "support/TestBundles.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +66,8 @@ TEST(PackageGuide, TheWalkthroughReachesTheDownloadedGamesFirstScene) {
   // In a process group of its own, so that a data server left running by a
   // failed step goes with it.
   std::string path = std::string(STARTHOST_BUILD_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-  std::string command = "cd " + testsupport::ShellQuote((dir / "work").string()) + " && PATH=" + testsupport::ShellQuote(path) +
+  std::string command = "cd " + testsupport::ShellQuote((dir / "work").string()) +
+                        " && PATH=" + testsupport::ShellQuote(path) +
                         " exec bash -euo pipefail ../walkthrough.sh >../out 2>../err </dev/null";
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
