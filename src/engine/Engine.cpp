@@ -52,6 +52,8 @@ void Engine::Step() {
 
 std::uint64_t Engine::frameCount() { return scene::FrameCount(); }
 
+bool Engine::Idle() { return scene::Idle(); }
+
 int Engine::AddFrameHook(std::function<void()> hook) {
   auto& hooks = TheHooks();
   int token = hooks.nextToken++;

@@ -30,6 +30,11 @@ class Engine {
   // Frames completed so far.
   static std::uint64_t frameCount();
 
+  // True when later frames have nothing to do on their own: no routine alive,
+  // no scene request pending, no Start step queued. Frame hooks and HTTP
+  // transfers are not looked at.
+  static bool Idle();
+
   // Returns a token for RemoveFrameHook. A hook added during a frame runs
   // from the next frame; one removed does not run again, also not later in
   // the same frame. An exception from a hook is logged at error level.

@@ -1,8 +1,6 @@
 // The whole launch as a user sees it: build/starthost runs a copy of the
 // sample package against a data server on 127.0.0.1 over HTTPS with a test CA.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "DataServer.h"
 #include "engine/net/Signature.h"
+#include "support/PlayerRun.h"
 #include "support/TestBundles.h"
 #include "support/TestCerts.h"
 #include "support/TempDir.h"
@@ -27,30 +26,8 @@ const std::vector<std::string> kAssemblies = {
     "QVWorldSystems.dll.bytes",  "QVGameLauncher.dll.bytes",  "QVGameUISideMenu.dll.bytes",
     "QVGameUIMailBox.dll.bytes", "QVTutorial.dll.bytes"};
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using testsupport::Lines;
+using testsupport::ReplaceAll;
 
 }  // namespace
 
@@ -125,18 +102,10 @@ class PlayerLaunch : public ::testing::Test {
                                "common#common#served-2#" + std::to_string(served_.size()) + "#" + signature);
   }
 
-  Outcome Start(std::vector<std::string> args) {
-    std::string cmd = Quote(std::string(STARTHOST_BUILD_DIR) + "/starthost") + " --app " + Quote(App().string()) +
-                      " --data " + Quote(Data().string());
-    if (std::find(args.begin(), args.end(), "--fps") == args.end()) cmd += " --fps 500";
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " </dev/null >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
-    int status = std::system(cmd.c_str());
-    Outcome r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = testsupport::ReadTextFile(dir_ / "out");
-    r.err = testsupport::ReadTextFile(dir_ / "err");
-    return r;
+  testsupport::PlayerOutcome Start(std::vector<std::string> args) {
+    if (std::find(args.begin(), args.end(), "--fps") == args.end()) args.insert(args.begin(), {"--fps", "500"});
+    args.insert(args.begin(), {"--app", App().string(), "--data", Data().string()});
+    return testsupport::RunPlayer(args, dir_);
   }
   std::string CaFile() const { return certs_.caCert.string(); }
 
@@ -248,7 +217,8 @@ TEST_F(PlayerLaunch, EndingDuringTheDownloadStoresNothing) {
 
 // A server the player cannot trust: the test CA not given, or a certificate
 // the CA did not sign. Both requests fail in the handshake, so the server
-// answers nothing and the chain stops at the start screen.
+// answers nothing, the chain stops at the start screen and the scripted run
+// ends there.
 struct UntrustedCase {
   const char* name;
   bool trustedCert;
@@ -265,14 +235,14 @@ TEST_P(PlayerUntrusted, TheChainStopsBeforeAnyDownload) {
   std::vector<std::string> args = {"--press", "OK", "--exit-on-scene", "LaunchScene", "--fps", "1000", "--max-frames", "1500"};
   if (GetParam().giveCa) args.insert(args.end(), {"--ca-file", CaFile()});
   auto r = Start(args);
-  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.code, 4);
   auto lines = Lines(r.err);
   ASSERT_EQ(lines.size(), 5u) << r.err;
   EXPECT_EQ(lines[0], "info: [DownloadVersionMapping] " + Base() + "/android/versionmapping.txt");
   EXPECT_EQ(lines[1].rfind("error: SSL certificate problem: ", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "info: [DownloadCommonABVersion] " + Base() + "/android/1.2.3/45/commonversion.txt");
   EXPECT_EQ(lines[3].rfind("error: SSL certificate problem: ", 0), 0u) << lines[3];
-  EXPECT_EQ(lines[4], "error: stopped after 1500 frames (--max-frames)");
+  EXPECT_EQ(lines[4], "error: the launch stopped after the failure: " + lines[3].substr(7));
   EXPECT_EQ(StopServer(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(Data() / "com.example.starthost"));
 }

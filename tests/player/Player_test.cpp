@@ -1,53 +1,18 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/PlayerRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct RunResult {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-}  // namespace
-
 class Player : public ::testing::Test {
  protected:
-  RunResult Start(const std::vector<std::string>& args) {
-    std::string cmd = Quote(std::string(STARTHOST_BUILD_DIR) + "/starthost");
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " </dev/null >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
-    int status = std::system(cmd.c_str());
-    RunResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(dir_ / "out");
-    r.err = Slurp(dir_ / "err");
-    return r;
-  }
+  testsupport::PlayerOutcome Start(const std::vector<std::string>& args) { return testsupport::RunPlayer(args, dir_); }
   // A package of the given first scene text.
   std::string MakePackage(const std::string& appJson, const std::string& bootScene) {
     auto app = dir_ / "app";

@@ -24,6 +24,10 @@ void RunFrame(const std::function<void()>& first) {
   ObjectTree::FreeDestroyedIfIdle();
 }
 
+bool Idle() {
+  return !SceneLoading::HasRequests() && !ObjectTree::HasPendingStarts() && !RoutineRunner::AnyAlive();
+}
+
 void CloseAll() {
   SceneLoading::DropRequests();
   {

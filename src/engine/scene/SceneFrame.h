@@ -27,6 +27,10 @@ void RunCallback(const std::function<void()>& fn);
 // phase (pending Start steps); then frees what was destroyed.
 void RunFrame(const std::function<void()>& first);
 
+// True when later frames have no scene work of their own: no routine alive,
+// no scene request pending, no Start step queued.
+bool Idle();
+
 // Closes every scene and the keep-alive scene (OnDestroy of their
 // components, routines abandoned) and drops pending scene requests.
 void CloseAll();

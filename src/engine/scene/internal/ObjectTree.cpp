@@ -207,6 +207,8 @@ void ObjectTree::WakeActive(GameObject& object) {
   for (std::size_t i = 0; i < object.children_.size(); ++i) WakeActive(*object.children_[i]);
 }
 
+bool ObjectTree::HasPendingStarts() { return !TheTree().pendingStart.empty(); }
+
 void ObjectTree::RunPendingStarts() {
   auto& t = TheTree();
   while (!t.pendingStart.empty()) {

@@ -72,6 +72,8 @@ class ObjectTree {
   static void WakeActive(GameObject& object);
   // Start of every queued component whose object is active, until none is queued.
   static void RunPendingStarts();
+  // Whether a Start step waits for the next start phase.
+  static bool HasPendingStarts();
 
   // References read as null at once; OnDestroy runs for each component that
   // woke; routines are abandoned. Memory goes to the graveyard.

@@ -36,6 +36,12 @@ std::uint64_t RoutineRunner::Frame() { return TheRunner().frame; }
 void RoutineRunner::BeginFrame() { ++TheRunner().frame; }
 void RoutineRunner::ResetFrameCount() { TheRunner().frame = 0; }
 
+bool RoutineRunner::AnyAlive() {
+  for (const auto& r : TheRunner().routines)
+    if (!r->dead) return true;
+  return false;
+}
+
 void RoutineRunner::Start(Component& owner, Routine::Handle handle) {
   auto& runner = TheRunner();
   auto record = std::make_unique<RoutineRecord>();

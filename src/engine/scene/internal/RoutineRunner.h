@@ -36,6 +36,8 @@ class RoutineRunner {
   static void ResumeWaiting();
   // Abandons every routine left, also those of components in no scene.
   static void AbandonAll();
+  // Whether a routine is alive (waiting or running).
+  static bool AnyAlive();
 
  private:
   static void Resume(RoutineRecord& r);

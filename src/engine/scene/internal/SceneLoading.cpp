@@ -103,4 +103,6 @@ void SceneLoading::ProcessRequests() {
 
 void SceneLoading::DropRequests() { Requests().clear(); }
 
+bool SceneLoading::HasRequests() { return !Requests().empty(); }
+
 }  // namespace engine::detail

@@ -29,6 +29,8 @@ class SceneLoading {
   static void ProcessRequests();
   // Forgets every queued request (their operations never complete).
   static void DropRequests();
+  // Whether a request waits for the next scene phase.
+  static bool HasRequests();
 };
 
 }  // namespace engine::detail
