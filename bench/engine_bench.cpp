@@ -86,6 +86,7 @@ void BM_LoadSceneOf1000Objects(benchmark::State& state) {
   facts.dataPath = dir.string();
   engine::Application::SetFacts(facts);
   engine::Engine::ResetForTests();
+  engine::Engine::Startup();
   for (auto _ : state) {
     auto op = engine::SceneManager::LoadSceneAsync("Big", engine::LoadSceneMode::Single);
     engine::Engine::Step();  // closes the previous copy, then opens this one

@@ -32,6 +32,7 @@
 #include "engine/script/Interpreter.h"
 #include "engine/base/Log.h"
 #include "engine/app/Preferences.h"
+#include "engine/base/FileSystem.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/app/StreamingAssets.h"
 #include "identity/Build.h"
@@ -67,11 +68,6 @@ bool ResetPeakRss() {
   return static_cast<bool>(out.flush());
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A copy of the sample package whose built-in common bundle holds the
 // sample's assemblies, each grown to 1 MiB with a long table literal.
 std::string BigPackage() {
@@ -85,7 +81,7 @@ std::string BigPackage() {
   std::mt19937_64 gen(7);
   const char* hex = "0123456789abcdef";
   for (const char* name : kAssemblies) {
-    std::string code = ReadFile(sampleSources / name);
+    std::string code = engine::fs::ReadFile((sampleSources / name).string());
     code += "\nGame.Data = Game.Data or {}\nGame.Data[\"";
     code += name;
     code += "\"] = {\n";

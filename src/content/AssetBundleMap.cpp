@@ -8,7 +8,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/base/Log.h"
-#include "engine/app/StreamingAssets.h"
+#include "engine/base/FileSystem.h"
 #include "engine/base/errors.h"
 #include "engine/base/text.h"
 
@@ -237,7 +237,7 @@ void AssetBundleMap::Refresh() {
 }
 
 void AssetBundleMap::LoadABMap() {
-  std::string text = DecodeText(engine::ReadFileText(engine::Application::dataPath() + std::string(kTablePath)));
+  std::string text = DecodeText(engine::fs::ReadFile(engine::Application::dataPath() + std::string(kTablePath)));
   std::vector<std::string> lines = engine::text::Split(text, '\n');
 
   assetBundleData.clear();

@@ -5,7 +5,7 @@
 // flag, the path and the last recorded hash. Names are compared exactly
 // (byte for byte, case-sensitive); two absent names are equal to each other.
 // Only Refresh's sort and LoadABMap's lower-case checks follow the current
-// culture (engine/text.h).
+// culture (engine/base/text.h).
 //
 // Ownership: the map owns its records; GetDependency hands out the record's
 // own list, so a change made through it changes the map. GetDependencyAll

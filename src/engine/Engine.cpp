@@ -1,63 +1,76 @@
 #include "engine/Engine.h"
 
-#include "engine/net/Http.h"
-
+#include <map>
 #include <vector>
 
 #include "engine/base/Log.h"
-#include "engine/scene/internal/World.h"
+#include "engine/net/Http.h"
+#include "engine/scene/ResetForTests.h"
+#include "engine/scene/SceneFrame.h"
+#include "engine/ui/UI.h"
 
 namespace engine {
+namespace {
 
-using detail::Lifecycle;
-using detail::World;
+struct Hooks {
+  std::map<int, std::function<void()>> byToken;  // in the order they were added
+  int nextToken = 1;
+};
+
+Hooks& TheHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+void RunHooks() {
+  auto& hooks = TheHooks().byToken;
+  std::vector<int> tokens;
+  for (auto& [token, hook] : hooks) tokens.push_back(token);
+  for (int token : tokens) {
+    auto it = hooks.find(token);
+    if (it == hooks.end()) continue;
+    auto hook = it->second;  // the hook may remove itself
+    scene::RunCallback(hook);
+  }
+}
+
+}  // namespace
+
+void Engine::Startup() { ui::RegisterComponents(); }
 
 void Engine::Step() {
-  auto& w = World::Get();
-  if (w.callbackDepth != 0) {
+  if (scene::InCallback()) {
     Log::Error("Engine::Step: called from inside a frame; ignored");
     return;
   }
-  ++w.frame;
-  Lifecycle::Guarded([&] {
+  scene::RunFrame([] {
     // Requests see this frame's state of their transfers.
     http::PollFrame();
-    std::vector<int> tokens;
-    for (auto& [token, hook] : w.hooks) tokens.push_back(token);
-    for (int token : tokens) {
-      auto it = w.hooks.find(token);
-      if (it == w.hooks.end()) continue;
-      auto hook = it->second;  // the hook may remove itself
-      Lifecycle::Guarded(hook);
-    }
-    Lifecycle::ProcessSceneRequests();
-    Lifecycle::ResumeRoutines();
-    Lifecycle::RunPendingStarts();
+    RunHooks();
   });
-  Lifecycle::FreeGraveyardIfIdle();
 }
 
-std::uint64_t Engine::frameCount() { return World::Get().frame; }
+std::uint64_t Engine::frameCount() { return scene::FrameCount(); }
+
+bool Engine::Idle() { return scene::Idle(); }
 
 int Engine::AddFrameHook(std::function<void()> hook) {
-  auto& w = World::Get();
-  int token = w.nextHookToken++;
-  w.hooks.emplace(token, std::move(hook));
+  auto& hooks = TheHooks();
+  int token = hooks.nextToken++;
+  hooks.byToken.emplace(token, std::move(hook));
   return token;
 }
 
-void Engine::RemoveFrameHook(int token) { World::Get().hooks.erase(token); }
+void Engine::RemoveFrameHook(int token) { TheHooks().byToken.erase(token); }
 
 void Engine::Shutdown() {
-  Lifecycle::Teardown();
+  scene::CloseAll();
   http::Shutdown();
 }
 
 void Engine::ResetForTests() {
-  Lifecycle::Teardown();
-  auto& w = World::Get();
-  w.hooks.clear();
-  w.frame = 0;
+  scene::ResetForTests();
+  TheHooks().byToken.clear();
 }
 
 }  // namespace engine

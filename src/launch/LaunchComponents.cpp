@@ -1,5 +1,6 @@
 #include "launch/LaunchComponents.h"
 
+#include "engine/Engine.h"
 #include "engine/scene/ComponentTypes.h"
 #include "launch/DragThresholdUtil.h"
 #include "launch/GameEntryPoint.h"
@@ -9,6 +10,7 @@
 #include "launch/VelmoraSDKIOSBase.h"
 
 void RegisterLaunchComponents() {
+  engine::Engine::Startup();  // the launch scenes place the engine's UI components
   engine::ComponentTypes::Register<SceneController>("SceneController");
   engine::ComponentTypes::Register<VelmoraSDKIOSBase>("VelmoraSDKIOSBase");
   engine::ComponentTypes::Register<DragThresholdUtil>("DragThresholdUtil")

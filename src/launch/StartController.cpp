@@ -1,22 +1,22 @@
 #include "launch/StartController.h"
 
-#include <filesystem>
+#include <variant>
 
 #include "engine/app/Application.h"
-#include "engine/base/FileSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/net/Http.h"
 #include "engine/script/Interpreter.h"
 #include "engine/base/Log.h"
 #include "engine/app/Preferences.h"
 #include "engine/assets/Resources.h"
-#include "engine/net/Signature.h"
 #include "engine/app/StreamingAssets.h"
 #include "engine/base/errors.h"
 #include "engine/base/json.h"
 #include "engine/base/text.h"
 #include "identity/Build.h"
 #include "identity/CommonVersionInfo.h"
+#include "launch/BundleTrust.h"
+#include "launch/VersionMapping.h"
 
 using engine::Log;
 using engine::text::Format;
@@ -28,6 +28,14 @@ namespace {
 std::vector<std::shared_ptr<engine::AssetBundle>>& HeldBundles() {
   static std::vector<std::shared_ptr<engine::AssetBundle>> held;
   return held;
+}
+
+// Whether the host itself still holds path open (a common bundle whose
+// loading stopped midway): a refused open says nothing about the file then.
+bool HeldOpen(const std::string& path) {
+  for (const auto& bundle : HeldBundles())
+    if (bundle->IsLoaded() && bundle->path() == path) return true;
+  return false;
 }
 
 std::string ServerMode() { return "internal-" + Build::BuildType().value_or(std::string()); }
@@ -52,19 +60,6 @@ engine::http::Request SendGet(const std::string& tag, const std::string& url) {
   auto request = engine::http::Request::Get(url);
   request.Send();
   return request;
-}
-
-// Why a downloaded bundle may not be stored; absent when its signature holds.
-std::optional<std::string> RejectUnsigned(std::span<const std::uint8_t> bytes,
-                                          const std::optional<std::string>& signature) {
-  auto publicKey = engine::Application::Setting("bundlePublicKey");
-  if (!publicKey || publicKey->empty())
-    return "verify: the application has no bundle signing key, so no download can be trusted";
-  if (!signature || signature->empty()) return "verify: the version record carries no bundle signature";
-  std::string whyNot;
-  if (!engine::VerifyEd25519(bytes, engine::text::Trim(*signature), *publicKey, &whyNot))
-    return "verify: the bundle signature does not hold: " + whyNot;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -143,18 +138,9 @@ engine::Routine StartController::DownloadVersionMapping(Completion downloadFinis
     std::string body(*request.text());
     std::string key = Format("{0}_{1}", engine::Application::version(), Build::BuildNo());
     Log::Info("[VersionMapping] " + body);
-    for (const auto& line : engine::text::Split(body, '\n')) {
-      auto fields = engine::text::Split(line, '=');
-      if (fields[0] != key) continue;
-      if (fields.size() < 2) throw engine::FormatError("[VersionMapping] the line for " + key + " has no \"=\"");
-      if (fields[1] == key) continue;
-      auto parts = engine::text::Split(fields[1], '_');
-      if (parts.size() < 2)
-        throw engine::FormatError("[VersionMapping] the target of " + key + " has no \"_\": " + fields[1]);
-      std::int32_t buildNo = engine::text::ParseInt32(parts[1]);
-      Build::ReloadBuildInfo(parts[0], buildNo);
-      break;
-    }
+    auto lookup = launch::LookUpVersionMapping(body, key);
+    if (lookup.failure) throw engine::FormatError(*lookup.failure);
+    if (lookup.adopt) Build::ReloadBuildInfo(lookup.adopt->version, lookup.adopt->buildNo);
   }
   if (!downloadFinish) throw engine::NullReferenceError("[DownloadVersionMapping] no completion action");
   downloadFinish();
@@ -174,98 +160,66 @@ engine::Routine StartController::DownloadCommonABVersion(Progress downloading, C
     Log::Error(*problem);
     co_return;
   }
-  std::string body(*request.text());
-  auto fields = engine::text::Split(body, '#');
-  if (fields.size() < 4)
-    throw engine::FormatError("[DownloadCommonABVersion] the version record has " + std::to_string(fields.size()) +
-                              " fields where 4 are needed: " + body);
-  const std::string& bundleFolder = fields[0];
-  const std::string& bundleName = fields[1];
-  const std::string& hash = fields[2];
-  std::int64_t size = 0;
-  try {
-    size = engine::text::ParseInt64(fields[3]);
-  } catch (const engine::Error& e) {
-    throw engine::FormatError(std::string("[DownloadCommonABVersion] bad size in the version record: ") + e.what());
-  }
+  auto parsed = launch::ParseVersionRecord(*request.text());
+  if (auto* failure = std::get_if<launch::LaunchFailure>(&parsed)) throw engine::FormatError(failure->text);
+  auto& record = std::get<launch::VersionRecord>(parsed);
 
   auto packed = engine::Resources::Load<CommonVersionInfo>("CommonVersionInfo");
   if (!packed) throw engine::LookupError("[DownloadCommonABVersion] the packed asset \"CommonVersionInfo\" is missing");
-  if (packed->hash == hash) {
-    LoadGameDLL(downloadSuccess);
-    co_return;
-  }
-  std::string key = GetCommonVersionKey();
-  if (engine::Preferences::HasKey(key) && engine::Preferences::GetString(key) == hash) {
+  auto stored = []() -> std::optional<std::string> {
+    std::string key = GetCommonVersionKey();
+    if (!engine::Preferences::HasKey(key)) return std::nullopt;
+    return engine::Preferences::GetString(key);
+  };
+  if (launch::DecideDownload(record, packed->hash, stored) != launch::DownloadDecision::Download) {
     LoadGameDLL(downloadSuccess);
     co_return;
   }
   if (!localConfig->assetBundle || !localConfig->assetBundle->baseUrl)
     throw engine::NullReferenceError("[DownloadCommonABVersion] assetBundle.baseUrl is not set");
-  std::string downloadUrl = Format(*localConfig->assetBundle->baseUrl, bundleFolder + "/" + bundleName + "." + hash);
-  std::optional<std::string> signature;
-  if (fields.size() >= 5) signature = fields[4];
-  StartRoutine(DownloadCommonAB(downloadUrl, hash, size, std::move(signature), downloading, downloadSuccess));
+  std::string downloadUrl = Format(*localConfig->assetBundle->baseUrl, record.DownloadPath());
+  StartRoutine(DownloadCommonAB(downloadUrl, std::move(record), downloading, downloadSuccess));
 }
 
-std::optional<std::string> StartController::RejectUnloadable(std::span<const std::uint8_t> bytes) const {
-  // A stored copy that cannot be loaded would be opened on every later start
-  // without a new download, so it is refused before it replaces anything.
-  std::string whyNot;
-  auto assets = engine::AssetBundle::AssetsOf(bytes, &whyNot);
-  if (!assets) return "verify: the downloaded bundle does not open: " + whyNot;
-  for (const auto& name : AllHotUpdateDllNames) {
-    auto it = assets->find(name);
-    if (it == assets->end() || it->second != engine::AssetBundle::kTextAssetType)
-      return "verify: the downloaded bundle has no game assembly " + name;
-  }
-  return std::nullopt;
-}
-
-engine::Routine StartController::DownloadCommonAB(std::string url, std::string hash, std::int64_t size,
-                                                  std::optional<std::string> signature, Progress downloading,
+engine::Routine StartController::DownloadCommonAB(std::string url, launch::VersionRecord record, Progress downloading,
                                                   Completion downloadSuccess) {
   auto request = SendGet("[DownloadCommonAB] ", url);
   while (!request.IsDone()) {
     if (!downloading) throw engine::NullReferenceError("[DownloadCommonAB] no progress callback");
-    downloading(request.downloadProgress(), size);
+    downloading(request.downloadProgress(), record.size);
     co_await engine::NextFrame{};
   }
-  std::optional<std::string> failure;
+  std::optional<launch::LaunchFailure> failure;
   if (Failed(request))
-    failure = request.error();
+    failure = launch::LaunchFailure{launch::Stage::Download, request.error()};
   else
-    failure = RejectUnsigned(request.bytes(), signature);
-  if (!failure) failure = RejectUnloadable(request.bytes());
+    failure = launch::BundleTrust(engine::Application::Setting("bundlePublicKey"), AllHotUpdateDllNames)
+                  .Check(record, {request.bytes()});
   if (failure) {
     Log::Warning("Common ABDownload: Failed! from URL=" + url);
-    Log::Warning(*failure);
+    Log::Warning(failure->text);
     co_return;
   }
   UpdateDllAB(request.bytes());
-  engine::Preferences::SetString(GetCommonVersionKey(), hash);
+  engine::Preferences::SetString(GetCommonVersionKey(), record.hash);
   LoadGameDLL(downloadSuccess);
 }
 
 std::string StartController::StoreFolder() {
-  return Format("{0}/{1}/{2}-{3}", engine::Application::persistentDataPath(), engine::Application::identifier(),
-                engine::Application::version(), Build::BuildNo());
+  return launch::CommonStore::FolderFor(engine::Application::persistentDataPath(), engine::Application::identifier(),
+                                        engine::Application::version(), Build::BuildNo());
+}
+
+launch::CommonStore StartController::CommonBundleStore() {
+  return launch::CommonStore(StoreFolder(), engine::Application::streamingAssetsPath() + "/BuiltInAB", dllABName);
 }
 
 void StartController::UpdateDllAB(std::span<const std::uint8_t> dllData) {
-  std::string folder = StoreFolder();
-  Log::Info("UpdateDllAB: " + folder);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) throw engine::IOError("store: cannot create the folder " + folder + ": " + ec.message());
-  }
+  auto store = CommonBundleStore();
+  Log::Info("UpdateDllAB: " + store.folder());
+  store.RemoveStaleTemporaries();
   // Replaced atomically: a failure midway keeps the previous copy whole.
-  try {
-    engine::fs::WriteFileAtomic(folder + "/" + dllABName, dllData);
-  } catch (const engine::IOError& e) {
-    throw engine::IOError(std::string("store: ") + e.what());
-  }
+  if (auto failure = store.Write(dllData)) throw engine::IOError(failure->text);
   Log::Info("UpdateDllAB Success");
 }
 
@@ -275,42 +229,57 @@ std::string StartController::GetCommonVersionKey() {
 
 // --- game loading --------------------------------------------------------
 
-std::shared_ptr<engine::AssetBundle> StartController::ReadDllAB() {
-  std::string folder = StoreFolder();
-  std::string path = folder + "/" + dllABName;
-  std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec) && std::filesystem::is_regular_file(path, ec)) {
-    Log::Info("LoadFromFile: " + path);
-    return engine::AssetBundle::LoadFromFile(path);
-  }
-  return ReadLoaclDllAB();
+launch::CommonStore::Opened StartController::ReadDllAB(const launch::CommonStore& store) {
+  store.RemoveStaleTemporaries();
+  return store.Open();
 }
 
-std::shared_ptr<engine::AssetBundle> StartController::ReadLoaclDllAB() {
-  std::string path = engine::Application::streamingAssetsPath() + "/BuiltInAB/" + dllABName;
-  Log::Info("LoadFromFile: " + path);
-  return engine::AssetBundle::LoadFromFile(path);
+void StartController::DistrustStoredCopy(const launch::CommonStore& store) {
+  // Its hash still matches, so every later start would open it again
+  // without a new download.
+  std::string warning = "load: the stored copy " + store.StoredPath() +
+                        " does not load; it is removed with its stored hash, so the next start downloads it again";
+  if (auto whyNot = store.RemoveStoredCopy()) warning += " (the copy stays: " + *whyNot + ")";
+  engine::Preferences::DeleteKey(GetCommonVersionKey());
+  Log::Warning(warning);
 }
 
 void StartController::LoadGameDLL(Completion callback) {
-  std::string builtInFolder = engine::Application::streamingAssetsPath() + "/BuiltInAB";
-  auto dllAB = ReadDllAB();
+  auto store = CommonBundleStore();
+  const std::string& builtInFolder = store.builtInFolder();
+  auto opened = ReadDllAB(store);
+  auto dllAB = opened.bundle;
   if (!dllAB) {
     Log::Error("dllAB Load failed!");
+    if (opened.stored && !HeldOpen(opened.path)) DistrustStoredCopy(store);
     return;
   }
+  // Set when the copy itself fails to read (damaged, an assembly missing),
+  // not when the interpreter rejects the code in it.
+  bool unreadable = false;
+  auto read = [&](auto load) {
+    try {
+      return load();
+    } catch (const engine::IOError&) {
+      unreadable = true;
+      throw;
+    }
+  };
   try {
     for (const auto& name : AllHotUpdateDllNames) {
       Log::Info(name);
-      auto bytes = dllAB->LoadTextAssetBytes(name);
-      if (!bytes)
+      auto bytes = read([&] { return dllAB->LoadTextAssetBytes(name); });
+      if (!bytes) {
+        unreadable = true;
         throw engine::LookupError("load: the common bundle " + dllAB->path() + " has no game assembly " + name);
+      }
       engine::Interpreter::LoadAssembly(*bytes, name);
     }
-    ABMap = dllAB->LoadAsset<Utilities::AssetBundleMap>("AssetBundleMap.asset");
+    ABMap = read([&] { return dllAB->LoadAsset<Utilities::AssetBundleMap>("AssetBundleMap.asset"); });
   } catch (...) {
     // The loading stops here and the common bundle stays open.
     HeldBundles().push_back(dllAB);
+    if (opened.stored && unreadable) DistrustStoredCopy(store);
     throw;
   }
   dllAB->Unload(false);

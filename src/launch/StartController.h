@@ -4,9 +4,12 @@
 // game: the start-scene unload action, the content-bundle map and the open
 // built-in bundles.
 //
-// The chain's steps are routines on this component; a failure inside a step
-// throws, which the routine runner logs at error level and which ends the
-// chain there. Class-wide state lives for the whole process.
+// The chain's steps are routines on this component; what they decide lives
+// in units of its own (VersionMapping, VersionRecord, BundleTrust,
+// CommonStore), which the routines wire to the server, the preference store
+// and the log. A failure inside a step throws, which the routine runner logs
+// at error level and which ends the chain there. Class-wide state lives for
+// the whole process.
 // Main thread only.
 #pragma once
 
@@ -23,6 +26,8 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Routine.h"
+#include "launch/CommonStore.h"
+#include "launch/VersionRecord.h"
 
 class StartController : public engine::Component {
  public:
@@ -67,17 +72,20 @@ class StartController : public engine::Component {
 
   engine::Routine DownloadVersionMapping(Completion downloadFinish);
   engine::Routine DownloadCommonABVersion(Progress downloading, Completion downloadSuccess);
-  engine::Routine DownloadCommonAB(std::string url, std::string hash, std::int64_t size,
-                                   std::optional<std::string> signature, Progress downloading,
+  // The record gives the hash, the size (the progress total) and the
+  // signature the download is checked against.
+  engine::Routine DownloadCommonAB(std::string url, launch::VersionRecord record, Progress downloading,
                                    Completion downloadSuccess);
-  // Why downloaded bytes cannot serve as the common bundle; absent when they
-  // open as a bundle holding every game assembly.
-  std::optional<std::string> RejectUnloadable(std::span<const std::uint8_t> bytes) const;
   void UpdateDllAB(std::span<const std::uint8_t> dllData);
   static std::string GetCommonVersionKey();
+  // The store of the running build, formed anew on each call.
+  static launch::CommonStore CommonBundleStore();
 
-  std::shared_ptr<engine::AssetBundle> ReadDllAB();
-  std::shared_ptr<engine::AssetBundle> ReadLoaclDllAB();
+  // The stored copy when there is one, else the built-in one
+  // (CommonStore::Open, whose OpenBuiltIn is the built-in half).
+  static launch::CommonStore::Opened ReadDllAB(const launch::CommonStore& store);
+  // Removes a stored copy that no longer loads, with its stored hash.
+  static void DistrustStoredCopy(const launch::CommonStore& store);
 
   std::shared_ptr<Meta::LocalConfig> localConfig;
   std::vector<std::string> AllHotUpdateDllNames;

@@ -3,7 +3,11 @@
 //
 // Exit codes: 0 after a quit request or once --exit-on-scene has loaded;
 // 1 when the first scene cannot be loaded; 2 for bad options, a missing or
-// broken package or an unusable data folder; 3 when --max-frames is reached.
+// broken package or an unusable data folder; 3 when --max-frames is reached;
+// 4 when a run with --exit-on-scene finds its launch stopped: a failure was
+// logged (error or warning), the engine has nothing left to do (no routine,
+// no scene request, no Start step, no live transfer), no button is active and
+// the scene has not loaded, so nothing but a restart could bring it.
 //
 // Folders: the persistent-data path (Application::persistentDataPath) is the
 // --data folder, by default $XDG_DATA_HOME/starthost/<identifier> (else
@@ -15,8 +19,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unicode/locid.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -143,13 +149,34 @@ class KeyboardLines {
   std::string pending_;
 };
 
+// Whether ICU has data for the culture name: an available locale itself, or
+// an available language with no region or a known ISO 3166 region. ICU makes
+// a locale of any name and falls back silently, so this is checked up front.
+bool KnownCulture(const std::string& name) {
+  icu::Locale locale = icu::Locale::createCanonical(name.c_str());
+  if (locale.isBogus() || !*locale.getLanguage()) return false;
+  std::int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  bool language = false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (std::string_view(available[i].getBaseName()) == locale.getBaseName()) return true;
+    language = language || std::string_view(available[i].getLanguage()) == locale.getLanguage();
+  }
+  return language && (!*locale.getCountry() || *locale.getISO3Country());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"starthost: runs an application package"};
   cli.footer(
-      "Exit codes: 0 quit or --exit-on-scene reached, 1 first scene not loaded, 2 bad options or package, "
-      "3 --max-frames reached.");
+      "Exit codes:\n"
+      "  0  a quit, or the --exit-on-scene scene has loaded\n"
+      "  1  the first scene did not load\n"
+      "  2  bad options, a missing or broken package, an unusable data folder or --ca-file\n"
+      "  3  --max-frames reached\n"
+      "  4  with --exit-on-scene: the launch stopped after a failure and the scene can no longer come;\n"
+      "     the last line names the failure");
   std::string appDir;
   std::optional<std::string> dataDir;
   std::vector<std::string> presses;
@@ -163,14 +190,36 @@ int main(int argc, char** argv) {
   cli.add_option("--data", dataDir,
                  "persistent-data folder (default $XDG_DATA_HOME/starthost/<identifier>, "
                  "else ~/.local/share/starthost/<identifier>)");
-  cli.add_option("--press", presses, "press the button of this object name once it is active (repeatable, in order)")
+  // The parser takes the word after --press whatever it is, so an option
+  // there would silently become a button name.
+  CLI::Validator objectName(
+      [](std::string& value) -> std::string {
+        if (value.empty()) return "needs an object name, got an empty text";
+        if (value.front() == '-') return "needs an object name, got \"" + value + "\", which is taken for an option";
+        return {};
+      },
+      "");
+  cli.add_option("--press", presses,
+                 "press the button of this object name once it is active (repeatable, in order; "
+                 "a name may not begin with '-')")
       ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  cli.add_option("--exit-on-scene", exitOnScene, "exit 0 once the scene of this name has loaded");
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(objectName)
+      ->type_name("NAME");
+  cli.add_option("--exit-on-scene", exitOnScene,
+                 "exit 0 once the scene of this name has loaded, 4 once the launch has stopped without it");
   cli.add_option("--max-frames", maxFrames, "exit 3 after this many frames")->check(CLI::PositiveNumber);
   cli.add_option("--fps", fps, "frames per second (default 30)")->check(CLI::Range(1.0, 10000.0));
   cli.add_option("--ca-file", caFile, "an extra trusted CA certificate file (PEM)");
-  cli.add_option("--culture", culture, "culture of text operations, e.g. tr_TR (default: the process locale)");
+  CLI::Validator knownCulture(
+      [](std::string& value) -> std::string {
+        return KnownCulture(value) ? std::string() : "ICU knows no culture \"" + value + "\"";
+      },
+      "");
+  cli.add_option("--culture", culture,
+                 "culture of text operations, a name ICU knows such as tr_TR (default: the process locale)")
+      ->check(knownCulture)
+      ->type_name("NAME");
   cli.add_option("--dpi", dpi, "screen pixel density (default 160)")->check(CLI::NonNegativeNumber);
   cli.set_version_flag("--version", std::string("starthost ") + STARTHOST_VERSION);
   try {
@@ -179,8 +228,11 @@ int main(int argc, char** argv) {
     return cli.exit(e) == 0 ? 0 : 2;  // --help and --version end here with 0
   }
 
-  engine::Log::AddSink([](engine::LogLevel level, std::string_view text) {
+  // The last failure logged, which the line of a stopped launch names.
+  std::optional<std::string> lastFailure;
+  engine::Log::AddSink([&lastFailure](engine::LogLevel level, std::string_view text) {
     std::cerr << engine::LogLevelName(level) << ": " << text << "\n" << std::flush;
+    if (level != engine::LogLevel::Info) lastFailure = std::string(text);
   });
 
   engine::AppFacts facts;
@@ -215,6 +267,7 @@ int main(int argc, char** argv) {
   bool interactive = ::isatty(STDIN_FILENO) != 0;
   if (interactive) engine::Application::SetOpenURLHandler(OpenWithDesktop);
 
+  engine::Engine::Startup();
   RegisterLaunchComponents();
   launch::RegisterHostModule();
   auto first = engine::SceneManager::LoadSceneAsync(facts.firstScene, engine::LoadSceneMode::Single);
@@ -235,11 +288,25 @@ int main(int argc, char** argv) {
     }
     if (exitOnScene && engine::SceneManager::GetSceneByName(*exitOnScene).IsValid()) break;
     panel.Refresh();
+    bool pressed = false;
     if (!scripted.empty()) {
-      if (panel.Press(scripted.front())) scripted.pop_front();
+      pressed = panel.Press(scripted.front());
+      if (pressed) scripted.pop_front();
     } else if (interactive) {
-      if (auto line = keyboard.Next(); line && !line->empty() && !panel.Press(*line))
-        std::cout << "no active button \"" << *line << "\"" << std::endl;
+      auto line = keyboard.Next();
+      pressed = line && !line->empty() && panel.Press(*line);
+      if (line && !line->empty() && !pressed) std::cout << "no active button \"" << *line << "\"" << std::endl;
+    }
+    // Nothing left that could bring the scene: no work in the engine, no
+    // transfer, no button to press. Runs without --exit-on-scene wait, as
+    // the start screen does.
+    if (exitOnScene && lastFailure && !pressed && engine::Engine::Idle() && engine::http::LiveRequestCount() == 0 &&
+        engine::ui::Button::ActiveButtons().empty()) {
+      std::string failure = *lastFailure;
+      std::replace(failure.begin(), failure.end(), '\n', ' ');
+      engine::Log::Error("the launch stopped after the failure: " + failure);
+      code = 4;
+      break;
     }
     if (maxFrames && engine::Engine::frameCount() >= *maxFrames) {
       engine::Log::Error("stopped after " + std::to_string(*maxFrames) + " frames (--max-frames)");

@@ -26,6 +26,8 @@
 #include "engine/net/Http.h"
 #include "engine/script/Interpreter.h"
 #include "engine/base/Log.h"
+#include "engine/base/errors.h"
+#include "engine/base/text.h"
 #include "engine/app/Preferences.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/net/Signature.h"
@@ -104,6 +106,20 @@ inline const char* kStartScene = R"({"objects": [
 
 inline const char* kLaunchScene = R"({"objects": [
   {"id": 1, "name": "Game", "components": [{"type": "GameEntryPoint", "fields": {"entry": "Game.Launch"}}]}]})";
+
+// The message of the engine error that fn throws; "(no error)" when none.
+inline std::string ErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const engine::Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+// The error a 32-bit parse of text ends with.
+inline std::string ParseInt32Error(const std::string& text) {
+  return ErrorOf([&] { engine::text::ParseInt32(text); });
+}
 
 struct PackageOptions {
   std::string buildType = "release";

@@ -21,15 +21,14 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
-#include "engine/bundle/AssetBundle.h"
+#include "engine/base/FileSystem.h"
 #include "engine/base/Log.h"
+#include "engine/bundle/AssetBundle.h"
 #include "engine/net/Signature.h"
 #include "engine/base/errors.h"
 
@@ -43,12 +42,11 @@ class ToolError : public std::runtime_error {
 };
 
 std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError("cannot read " + path.string() + ": " + std::strerror(errno));
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) throw ToolError("cannot read " + path.string());
-  return out.str();
+  try {
+    return engine::fs::ReadFile(path.string());
+  } catch (const engine::fs::ReadError& e) {
+    throw ToolError("cannot read " + path.string() + ": " + e.reason());
+  }
 }
 
 std::string TrimRight(std::string text) {

@@ -1,9 +1,8 @@
 #include "engine/app/Application.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "engine/base/FileSystem.h"
 #include "engine/base/Log.h"
 #include "engine/base/errors.h"
 #include "engine/base/json.h"
@@ -29,16 +28,15 @@ AppState& State() {
 
 AppFacts Application::ReadPackage(const std::filesystem::path& packageDir, const std::string& persistentDataPath) {
   auto file = packageDir / "app.json";
-  std::error_code ec;
-  std::ifstream in(file, std::ios::binary);
-  // A folder opens and reads as empty text; report it as unreadable instead.
-  if (!in || std::filesystem::is_directory(file, ec))
+  std::string content;
+  try {
+    content = fs::ReadFile(file.string());
+  } catch (const fs::ReadError&) {
     throw IOError("cannot read application package file " + file.string());
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  }
   nlohmann::json doc;
   try {
-    doc = json::Parse(buffer.str());
+    doc = json::Parse(content);
   } catch (const FormatError& e) {
     throw FormatError(file.string() + ": " + e.what());
   }

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -35,14 +33,15 @@ std::string ErrnoText() { return std::strerror(errno); }
 
 // Reads the file; returns an empty reason on success.
 std::string ReadStore(const std::string& path, nlohmann::json& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot open it: " + ErrnoText();
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return "cannot read it";
+  std::string text;
+  try {
+    text = engine::fs::ReadFile(path);
+  } catch (const engine::fs::ReadError& e) {
+    return "cannot read it: " + e.reason();
+  }
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(buffer.str());
+    doc = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     return std::string("malformed JSON: ") + e.what();
   }
@@ -80,6 +79,7 @@ void Preferences::Open(const std::string& path) {
   s.path = path;
   s.values = nlohmann::json::object();
   s.writable = true;
+  engine::fs::RemoveStaleTemporaries(path);
   std::error_code ec;
   if (!sfs::exists(sfs::path(path), ec) && !ec) return;
   nlohmann::json loaded;
@@ -129,6 +129,10 @@ void Preferences::SetString(const std::string& key, const std::string& value) {
 void Preferences::SetInt(const std::string& key, std::int32_t value) {
   TheStore().values[key] = value;
   WriteThrough();
+}
+
+void Preferences::DeleteKey(const std::string& key) {
+  if (TheStore().values.erase(key) > 0) WriteThrough();
 }
 
 void Preferences::ResetForTests() {

@@ -8,13 +8,15 @@
 // aside either, the store stays in memory only for this run, so the file is
 // not overwritten.
 //
-// Every Set writes the whole store through at once and atomically: to
-// <file>.tmp in the same folder (created when missing), fsync, rename over
-// the file, fsync of the folder. A crash leaves either the old or the new
-// file; a leftover <file>.tmp is ignored and overwritten by the next write.
-// A failed write is logged at error level; the file keeps its previous
-// contents and the value stays set in memory for this run. Before Open the
-// store lives in memory only.
+// Every Set (and DeleteKey) writes the whole store through at once and
+// atomically (engine::fs::WriteFileAtomic: a temporary file of a unique name
+// beside it, fsync, rename over the file, fsync of the folder; the folder is
+// created when missing). A crash leaves either the old or the new file, and
+// the temporary files of killed runs are removed by the next Open.
+// A failed write is logged at error level; the value stays set in memory for
+// this run and the file keeps its previous contents (unless only the
+// folder's fsync failed: then it holds the new ones). Before Open the store
+// lives in memory only.
 // Main thread only.
 #pragma once
 
@@ -37,6 +39,8 @@ class Preferences {
   static std::int32_t GetInt(const std::string& key, std::int32_t defaultValue = 0);
   static void SetString(const std::string& key, const std::string& value);
   static void SetInt(const std::string& key, std::int32_t value);
+  // Removes key and its value; nothing happens when there is no such key.
+  static void DeleteKey(const std::string& key);
 
   // Forgets the file and every value. Tests only.
   static void ResetForTests();

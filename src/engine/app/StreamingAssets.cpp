@@ -1,10 +1,9 @@
 #include "engine/app/StreamingAssets.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/app/Application.h"
+#include "engine/base/FileSystem.h"
 #include "engine/base/errors.h"
 
 namespace engine {
@@ -37,21 +36,9 @@ bool StreamingAssets::FileExists(std::string_view relativePath) {
 std::string StreamingAssets::ReadAllText(std::string_view relativePath) {
   auto path = Resolve(relativePath);
   if (!path) throw IOError("streaming asset not found: " + std::string(relativePath));
-  return ReadFileText(path->string());
+  return fs::ReadFile(path->string());
 }
 
 void StreamingAssets::ResetForTests() { root.reset(); }
-
-std::string ReadFileText(const std::string& path) {
-  // A folder opens and reads as empty text; that is no file.
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw IOError("cannot read file " + path + ": it is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw IOError("cannot read file " + path);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw IOError("error while reading file " + path);
-  return buffer.str();
-}
 
 }  // namespace engine

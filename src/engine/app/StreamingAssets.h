@@ -24,7 +24,4 @@ class StreamingAssets {
   static void ResetForTests();
 };
 
-// Reads a whole file; throws IOError naming the path on failure.
-std::string ReadFileText(const std::string& path);
-
 }  // namespace engine

@@ -2,7 +2,7 @@
 // bundles hold and that are loaded by name and type.
 //
 // Stored form: one JSON object; the key "$type" names the asset type and the
-// other keys are the record's fields (engine/json.h). A type declares
+// other keys are the record's fields (engine/base/json.h). A type declares
 //   static constexpr std::string_view kAssetType = "TypeName";
 // and a JsonFields() table.
 #pragma once

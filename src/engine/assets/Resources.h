@@ -9,7 +9,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/assets/DataAsset.h"
-#include "engine/app/StreamingAssets.h"
+#include "engine/base/FileSystem.h"
 
 namespace engine {
 
@@ -28,7 +28,7 @@ class Resources {
     auto path = PathOf(name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-    return ReadDataAsset<T>(ReadFileText(path.string()), path.string());
+    return ReadDataAsset<T>(fs::ReadFile(path.string()), path.string());
   }
 };
 

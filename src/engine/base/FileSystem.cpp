@@ -1,6 +1,8 @@
 #include "engine/base/FileSystem.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,22 +30,88 @@ struct TempFile {
   }
 };
 
-void FsyncFolder(const std::string& folder) {
+// Makes the rename last. Its failure fails the write, though the new content
+// is in place by then: the caller must not rely on it surviving a crash.
+void FsyncFolder(const std::string& folder, const std::string& path) {
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;  // the data is renamed already; a folder we cannot open is no failure
-  ::fsync(dfd);
+  int rc = 0;
+  if (injected == Fault::FolderSyncFails) {
+    rc = -1;
+    errno = EIO;
+  } else {
+    rc = ::fsync(dfd);
+  }
+  int err = errno;
   ::close(dfd);
+  // EINVAL: the file system syncs no folders, so there is nothing to wait for.
+  if (rc != 0 && err != EINVAL) throw IOError("cannot sync the folder of " + path + ": " + ErrnoText(err));
 }
+
+// ".<file name>.tmp-": the start of every temporary name for that target.
+std::string TemporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+std::string FolderOf(const std::filesystem::path& target) {
+  return target.has_parent_path() ? target.parent_path().string() : std::string(".");
+}
+
+// The writer's process id in a temporary name "<prefix><pid>-<n>"; 0 when
+// the name has no such form.
+pid_t WriterOf(const std::string& name, const std::string& prefix) {
+  if (!name.starts_with(prefix)) return 0;
+  std::size_t dash = name.find('-', prefix.size());
+  if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) return 0;
+  pid_t pid = 0;
+  for (std::size_t i = prefix.size(); i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+// Closes the descriptor when it goes.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
+ReadError::ReadError(const std::string& path, std::string reason)
+    : IOError("cannot read file " + path + ": " + reason), reason_(std::move(reason)) {}
+
+std::string ReadFile(const std::string& path) {
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) throw ReadError(path, ErrnoText(errno));
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) throw ReadError(path, ErrnoText(errno));
+  // A folder opens; reading it is no file.
+  if (S_ISDIR(st.st_mode)) throw ReadError(path, "it is a folder");
+  // Sized from the file, with one spare byte so the end shows without growing.
+  std::string content(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 64 * 1024, '\0');
+  std::size_t size = 0;
+  for (;;) {
+    if (size == content.size()) content.resize(content.size() * 2);
+    ssize_t n = ::read(file.fd, content.data() + size, content.size() - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw ReadError(path, ErrnoText(errno));
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  content.resize(size);
+  return content;
+}
+
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode) {
   std::filesystem::path target(path);
-  std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+  std::string folder = FolderOf(target);
   std::random_device rd;
   TempFile temp;
-  temp.path = folder + "/." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-              std::to_string(rd());
+  temp.path = folder + "/" + TemporaryPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(rd());
   temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (temp.fd < 0) {
     int err = errno;
@@ -75,7 +143,20 @@ void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
   if (::rename(temp.path.c_str(), path.c_str()) != 0)
     throw IOError("cannot replace " + path + ": " + ErrnoText(errno));
   temp.committed = true;
-  FsyncFolder(folder);
+  FsyncFolder(folder, path);
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  std::filesystem::path target(path);
+  std::string prefix = TemporaryPrefix(target);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(FolderOf(target), ec)) {
+    std::string name = entry.path().filename().string();
+    pid_t writer = WriterOf(name, prefix);
+    if (writer <= 0 || entry.symlink_status(ec).type() != std::filesystem::file_type::regular) continue;
+    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;  // its writer runs (or is not ours to ask)
+    std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 void SetFaultForTests(Fault fault) { injected = fault; }

@@ -193,6 +193,8 @@ void SetCurrentCulture(const std::string& name) {
 
 const std::string& CurrentCulture() { return Culture().name; }
 
+void ResetCultureForTests() { SetCurrentCulture(ProcessCulture()); }
+
 int Compare(std::string_view a, std::string_view b) {
   UErrorCode status = U_ZERO_ERROR;
   auto r = Culture().Collator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),

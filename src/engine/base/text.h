@@ -49,6 +49,8 @@ std::string Format(std::string_view format, const Args&... args) {
 // (LC_ALL / LC_COLLATE / LANG), "en_US" when none names one.
 void SetCurrentCulture(const std::string& name);
 const std::string& CurrentCulture();
+// The current culture back to the process locale's. Tests only.
+void ResetCultureForTests();
 
 // Collation under the current culture at its default strength: <0, 0, >0.
 int Compare(std::string_view a, std::string_view b);

@@ -5,7 +5,7 @@
 // "__manifest.json" names each asset's type:
 //   {"assets": {"<asset name>": "<type>", ...}}
 // Types: "TextAsset" (raw bytes), "Scene" (a scene's JSON text) or a data
-// asset type name (the asset is the stored JSON of engine/DataAsset.h, whose
+// asset type name (the asset is the stored JSON of engine/assets/DataAsset.h, whose
 // "$type" matches). Entries that the manifest does not list are not assets.
 // A "Scene" asset's scene name is its asset name without any folder part and
 // without the suffix ".scene.json" ("Scenes/LaunchScene.scene.json" is the

@@ -503,10 +503,8 @@ int LiveRequestCount() { return liveTransfers.load(); }
 
 void Shutdown() { Client::Instance().Stop(); }
 
-void ShutdownForTests() { Shutdown(); }
-
 void ResetForTests() {
-  ShutdownForTests();
+  Shutdown();
   Client::Instance().extraCa.reset();
 }
 

@@ -3,9 +3,8 @@
 // Transfers run on one network thread of the client's own (started by the
 // first Send), so bytes and TLS work proceed between frames at full speed.
 // The main thread sees each request through a snapshot that PollFrame()
-// refreshes once per frame; between two PollFrame() calls nothing a Request
-// reports changes. Wire it to the frame loop with
-//   engine::Engine::AddFrameHook(engine::http::PollFrame);
+// refreshes once per frame (Engine::Step calls it first thing); between two
+// PollFrame() calls nothing a Request reports changes.
 //
 // Threads: every function here is main-thread only. Nothing calls back into
 // the caller from the network thread.
@@ -78,7 +77,8 @@ class Request {
   std::shared_ptr<Transfer> transfer_;
 };
 
-// Refreshes every sent request's snapshot. Call once at the start of a frame.
+// Refreshes every sent request's snapshot. Engine::Step calls it at the
+// start of each frame.
 void PollFrame();
 
 // Waits until `until`, or until a sent transfer finishes, whichever comes
@@ -101,9 +101,7 @@ int LiveRequestCount();
 // before the process exits (Engine::Shutdown does): the TLS library cleans
 // up at exit, possibly under a transfer still running on the thread.
 void Shutdown();
-// Shutdown().
-void ShutdownForTests();
-// Shutdown() and forgets the extra CA.
+// Shutdown() and forgets the extra CA. Tests only.
 void ResetForTests();
 
 }  // namespace engine::http

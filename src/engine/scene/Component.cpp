@@ -1,18 +1,16 @@
 #include "engine/scene/Component.h"
 
 #include "engine/scene/GameObject.h"
-#include "engine/scene/internal/World.h"
+#include "engine/scene/internal/RoutineRunner.h"
 
 namespace engine {
 
-using detail::Lifecycle;
-using detail::World;
+using detail::RoutineRunner;
 
 Component::Component() = default;
-Component::Component(const Component& other) : Object(other) {}
 
 Component::~Component() {
-  if (routineCount_ > 0) Lifecycle::AbandonRoutines(*this);
+  if (routineCount_ > 0) RoutineRunner::Abandon(*this);
 }
 
 Scene Component::scene() const { return gameObject_ ? gameObject_->scene() : Scene(); }
@@ -24,17 +22,9 @@ void Component::StartRoutine(Routine routine) {
     handle.destroy();
     return;
   }
-  auto& w = World::Get();
-  auto record = std::make_unique<detail::RoutineRecord>();
-  record->handle = handle;
-  record->owner = this;
-  record->suspendedFrame = w.frame;
-  ++routineCount_;
-  detail::RoutineRecord& ref = *record;
-  w.routines.push_back(std::move(record));
-  Lifecycle::Resume(ref);
+  RoutineRunner::Start(*this, handle);
 }
 
-void Component::StopAllRoutines() { Lifecycle::AbandonRoutines(*this); }
+void Component::StopAllRoutines() { RoutineRunner::Abandon(*this); }
 
 }  // namespace engine

@@ -16,9 +16,11 @@
 // and its what() is logged at error level; the engine goes on.
 //
 // A component type that scene files or Instantiate use is registered in
-// ComponentTypes (engine/ComponentTypes.h). Copy construction is how the
-// registered clone copies a component's fields; the copy gets a new identity
-// (no object, no routines, lifecycle not run).
+// ComponentTypes (engine/scene/ComponentTypes.h). Instantiate's copy of a
+// component is a new one made by the type's factory with the registered
+// fields copied over: everything else (a handler registration, a token, a
+// cache) starts at its construction value, so a copy never holds what
+// belongs to the original.
 #pragma once
 
 #include <concepts>
@@ -35,7 +37,8 @@ namespace engine {
 class GameObject;
 struct ComponentType;
 namespace detail {
-struct Lifecycle;
+class ObjectTree;
+class RoutineRunner;
 }
 
 class Component : public Object {
@@ -80,15 +83,18 @@ class Component : public Object {
 
  protected:
   Component();
-  Component(const Component& other);
+  // Copies are made by the registered type (see above), never by copying.
+  Component(const Component&) = delete;
 
   virtual void Awake() {}
   virtual void Start() {}
   virtual void OnDestroy() {}
 
  private:
-  friend class GameObject;
-  friend struct detail::Lifecycle;
+  // The engine's bookkeeping: lifecycle flags and owner (the object tree),
+  // the routine count (the routine runner).
+  friend class detail::ObjectTree;
+  friend class detail::RoutineRunner;
 
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;

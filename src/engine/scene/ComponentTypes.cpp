@@ -6,8 +6,7 @@
 #include <unordered_map>
 
 #include "engine/scene/GameObject.h"
-#include "engine/ui/UI.h"
-#include "engine/scene/internal/World.h"
+#include "engine/scene/SceneFrame.h"
 
 namespace engine {
 namespace {
@@ -21,11 +20,6 @@ struct Registry {
 Registry& TheRegistry() {
   // Never destroyed: components hold pointers to their types until exit.
   static Registry* registry = new Registry;
-  static bool builtinsRegistered = false;
-  if (!builtinsRegistered) {
-    builtinsRegistered = true;  // set first: registering calls back in here
-    ui::RegisterComponents();
-  }
   return *registry;
 }
 
@@ -37,6 +31,18 @@ const FieldBinding* ComponentType::FindField(std::string_view fieldName) const {
   return nullptr;
 }
 
+std::unique_ptr<Component> ComponentType::Create() const {
+  if (!factory) throw NotSupportedError("component type " + DisplayName() + " has no factory");
+  return factory();
+}
+
+std::unique_ptr<Component> ComponentType::Clone(const Component& original) const {
+  if (!factory) throw NotSupportedError("component type " + DisplayName() + " cannot be copied");
+  auto copy = factory();
+  for (const auto& field : fields) field.copy(*copy, original);
+  return copy;
+}
+
 std::string ComponentType::DisplayName() const { return name.empty() ? detail::TypeNameOf(cppType) : name; }
 
 bool MethodCall::Invoke() const {
@@ -44,7 +50,7 @@ bool MethodCall::Invoke() const {
   if (!t) return false;
   auto it = t->type().methods.find(method);
   if (it == t->type().methods.end()) return false;
-  detail::Lifecycle::Guarded([&] { it->second(*t); });
+  scene::RunCallback([&] { it->second(*t); });
   return true;
 }
 

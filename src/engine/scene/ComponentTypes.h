@@ -7,9 +7,11 @@
 //       .Field("startController", &StartSceneUI::startController)
 //       .Method("OnClickOkHandler", &StartSceneUI::OnClickOkHandler);
 //
-// A registered type must be default-constructible (the factory) and
-// copy-constructible (the clone Instantiate uses). Field types a scene file
-// can set, with the JSON each takes:
+// A registered type must be default-constructible (the factory). The copy
+// Instantiate makes is a new component from the factory with the registered
+// fields copied over (then references repointed); nothing else is copied, so
+// private state such as a handler registration starts anew. Field types a
+// scene file can set, with the JSON each takes:
 //   bool                          true / false
 //   int32_t, int64_t              an integer in range
 //   float, double                 a number (float: in float range)
@@ -24,7 +26,8 @@
 //                                 registers the method
 // Registering the same name again replaces the earlier registration (so an
 // explicit registration function may safely run twice). Types used only from
-// C++ (AddComponent<T>) get an unnamed registration on first use.
+// C++ (AddComponent<T>) get an unnamed registration on first use, without
+// fields: their copies are at construction values throughout.
 // Main thread only.
 #pragma once
 
@@ -76,6 +79,8 @@ struct FieldBinding {
   // Sets the field from JSON; throws FormatError "path: what" for a value of
   // the wrong type or a reference that does not resolve.
   std::function<void(Component&, const nlohmann::json&, const std::string& path, const FieldContext&)> set;
+  // Copies the field from the original (second) into the copy (first).
+  std::function<void(Component&, const Component&)> copy;
   // Repoints references after Instantiate (empty for plain values).
   std::function<void(Component&, const FieldContext&)> remap;
 };
@@ -83,10 +88,18 @@ struct FieldBinding {
 struct ComponentType {
   std::string name;  // empty for types registered only by use
   std::type_index cppType = typeid(void);
-  std::function<std::unique_ptr<Component>()> factory;
-  std::function<std::unique_ptr<Component>(const Component&)> clone;
+  std::function<std::unique_ptr<Component>()> factory;  // empty when not default-constructible
   std::vector<FieldBinding> fields;
   std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
+
+  // A new component at its construction values; throws NotSupportedError
+  // "component type <name> has no factory" when there is no factory.
+  std::unique_ptr<Component> Create() const;
+  // A new component with the registered fields of `original` (a component of
+  // this type) copied; references still point at what the original's do.
+  // Throws NotSupportedError "component type <name> cannot be copied" when
+  // there is no factory.
+  std::unique_ptr<Component> Clone(const Component& original) const;
 
   const FieldBinding* FindField(std::string_view fieldName) const;
   // The name scene files use, or the C++ type name when unnamed.
@@ -170,6 +183,9 @@ class ComponentTypeBuilder {
     binding.set = [member](Component& c, const nlohmann::json& j, const std::string& path, const FieldContext& ctx) {
       Codec::Set(static_cast<T&>(c).*member, j, path, ctx);
     };
+    binding.copy = [member](Component& to, const Component& from) {
+      static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
+    };
     if constexpr (Codec::kReference)
       binding.remap = [member](Component& c, const FieldContext& ctx) { Codec::Remap(static_cast<T&>(c).*member, ctx); };
     type_->fields.push_back(std::move(binding));
@@ -198,7 +214,6 @@ class ComponentTypes {
     type->name = std::move(name);
     type->cppType = typeid(T);
     type->factory = [] { return std::unique_ptr<Component>(new T()); };
-    type->clone = CloneFunction<T>();
     detail::RegisterType(type);
     return ComponentTypeBuilder<T>(type);
   }
@@ -213,21 +228,8 @@ class ComponentTypes {
     auto type = std::make_shared<ComponentType>();
     type->cppType = typeid(T);
     if constexpr (std::is_default_constructible_v<T>) type->factory = [] { return std::unique_ptr<Component>(new T()); };
-    type->clone = CloneFunction<T>();
     detail::RegisterType(type);
     return *type;
-  }
-
- private:
-  template <class T>
-  static std::function<std::unique_ptr<Component>(const Component&)> CloneFunction() {
-    if constexpr (std::is_copy_constructible_v<T>) {
-      return [](const Component& c) { return std::unique_ptr<Component>(new T(static_cast<const T&>(c))); };
-    } else {
-      return [](const Component& c) -> std::unique_ptr<Component> {
-        throw NotSupportedError("component type " + c.type().DisplayName() + " cannot be copied");
-      };
-    }
   }
 };
 

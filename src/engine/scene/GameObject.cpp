@@ -4,18 +4,17 @@
 #include <map>
 
 #include "engine/base/Log.h"
-#include "engine/scene/internal/World.h"
+#include "engine/scene/internal/ObjectTree.h"
 
 namespace engine {
 
-using detail::Lifecycle;
-using detail::World;
+using detail::ObjectTree;
 
 GameObject::GameObject(std::string name, int sceneHandle) : name_(std::move(name)), sceneHandle_(sceneHandle) {}
 GameObject::~GameObject() = default;
 
 GameObject* GameObject::Create(Scene scene, std::string name) {
-  return Lifecycle::NewObject(std::move(name), scene.handle());
+  return ObjectTree::NewObject(std::move(name), scene.handle());
 }
 
 bool GameObject::activeInHierarchy() const {
@@ -26,7 +25,7 @@ bool GameObject::activeInHierarchy() const {
 
 void GameObject::SetActive(bool active) {
   active_ = active;
-  if (active && sceneHandle_ != 0) Lifecycle::WakeActive(*this);
+  if (active && sceneHandle_ != 0) ObjectTree::WakeActive(*this);
 }
 
 void GameObject::SetParent(GameObject* parent) {
@@ -40,27 +39,18 @@ void GameObject::SetParent(GameObject* parent) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
-  if (sceneHandle_ != 0) Lifecycle::WakeActive(*this);
+  if (sceneHandle_ != 0) ObjectTree::WakeActive(*this);
 }
 
 Scene GameObject::scene() const { return Scene(sceneHandle_); }
 
 Component* GameObject::Attach(std::unique_ptr<Component> component, const ComponentType& type) {
-  component->type_ = &type;
-  component->gameObject_ = this;
-  Component* raw = component.get();
-  components_.push_back(std::move(component));
-  if (sceneHandle_ != 0 && alive() && activeInHierarchy()) {
-    Lifecycle::Awake(*raw);
-    Lifecycle::QueueStart(*raw);
-  }
+  Component* raw = ObjectTree::Attach(*this, std::move(component), type);
+  if (sceneHandle_ != 0 && alive() && activeInHierarchy()) ObjectTree::Wake(*raw);
   return raw;
 }
 
-Component* GameObject::AddComponent(const ComponentType& type) {
-  if (!type.factory) throw NotSupportedError("component type " + type.DisplayName() + " has no factory");
-  return Attach(type.factory(), type);
-}
+Component* GameObject::AddComponent(const ComponentType& type) { return Attach(type.Create(), type); }
 
 namespace {
 
@@ -76,13 +66,12 @@ class CopyMap final : public FieldContext {
 
 void CopyTree(const GameObject& original, GameObject* parent, std::vector<std::unique_ptr<GameObject>>& out,
               CopyMap& map, std::vector<Component*>& copies) {
-  auto copy = Lifecycle::NewDetachedObject(original.name());
+  auto copy = ObjectTree::NewDetachedObject(original.name());
   copy->SetActive(original.activeSelf());
   map.map[&original] = copy.get();
   for (const auto& c : original.components()) {
     if (!c->alive()) continue;
-    auto clone = c->type().clone(*c);
-    Component* raw = Lifecycle::AttachClone(*copy, std::move(clone), c->type());
+    Component* raw = ObjectTree::Attach(*copy, c->type().Clone(*c), c->type());
     map.map[c.get()] = raw;
     copies.push_back(raw);
   }
@@ -112,44 +101,33 @@ GameObject* Instantiate(const GameObject& original) {
     for (const auto& field : c->type().fields)
       if (field.remap) field.remap(*c, map);
   GameObject* root = objects.front().get();
-  Lifecycle::AddToScene(original.scene().handle(), std::move(objects));
-  Lifecycle::WakeActive(*root);
+  ObjectTree::AddToScene(original.scene().handle(), std::move(objects));
+  ObjectTree::WakeActive(*root);
   return root;
 }
 
 void Destroy(GameObject* object) {
   if (!object) return;
-  Lifecycle::DestroyObject(*object);
-  Lifecycle::FreeGraveyardIfIdle();
+  ObjectTree::DestroyObject(*object);
+  ObjectTree::FreeDestroyedIfIdle();
 }
 
 void Destroy(Component* component) {
   if (!component) return;
-  Lifecycle::DestroyComponent(*component);
-  Lifecycle::FreeGraveyardIfIdle();
+  ObjectTree::DestroyComponent(*component);
+  ObjectTree::FreeDestroyedIfIdle();
 }
 
 void DontDestroyOnLoad(GameObject* object) {
   if (!object || !object->alive()) return;
   GameObject* root = object;
   while (root->parent()) root = root->parent();
-  Lifecycle::MoveToKeepAlive(*root);
+  ObjectTree::MoveToKeepAlive(*root);
 }
 
 namespace detail {
 
-void ForEachComponent(const std::function<void(Component&)>& visit) {
-  auto& w = World::Get();
-  auto visitScene = [&](SceneData& s) {
-    for (auto& o : s.objects) {
-      if (!o->alive()) continue;
-      for (auto& c : o->components())
-        if (c->alive()) visit(*c);
-    }
-  };
-  for (auto& s : w.scenes) visitScene(*s);
-  if (w.keepAlive) visitScene(*w.keepAlive);
-}
+void ForEachComponent(const std::function<void(Component&)>& visit) { ObjectTree::ForEachComponent(visit); }
 
 }  // namespace detail
 }  // namespace engine

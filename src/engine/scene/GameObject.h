@@ -19,7 +19,7 @@
 namespace engine {
 
 namespace detail {
-struct Lifecycle;
+class ObjectTree;
 }
 
 class GameObject final : public Object {
@@ -68,7 +68,8 @@ class GameObject final : public Object {
   }
 
  private:
-  friend struct detail::Lifecycle;
+  // The object tree keeps the hierarchy's bookkeeping and makes objects.
+  friend class detail::ObjectTree;
   GameObject(std::string name, int sceneHandle);
   Component* Attach(std::unique_ptr<Component> component, const ComponentType& type);
 
@@ -82,8 +83,8 @@ class GameObject final : public Object {
 
 // Copies `original` and its children into the original's scene, as a new
 // root object with the same active flag: every component is copied by its
-// type's clone, and references inside the copied hierarchy are repointed to
-// the copies. Active copies wake at once and start in the next start phase.
+// type (ComponentType::Clone: the registered fields only), and references
+// inside the copied hierarchy are repointed to the copies. Active copies wake at once and start in the next start phase.
 // Returns null (and logs an error) when a component cannot be copied.
 GameObject* Instantiate(const GameObject& original);
 
@@ -105,7 +106,7 @@ std::vector<T*> FindComponents();
 
 namespace detail {
 void ForEachComponent(const std::function<void(Component&)>& visit);
-}
+}  // namespace detail
 
 template <class T>
 std::vector<T*> FindComponents() {

@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
-#include "engine/scene/internal/World.h"
 #include "engine/base/json.h"
+#include "engine/scene/internal/ObjectTree.h"
 
 namespace engine {
 namespace {
@@ -58,7 +58,7 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(std::string_view text)
     auto name = entry.find("name");
     if (name == entry.end()) Reject(Child(at, "name"), "missing");
     if (!name->is_string()) Reject(Child(at, "name"), "expected a string, got " + TypeName(*name));
-    auto object = detail::Lifecycle::NewDetachedObject(name->get<std::string>());
+    auto object = detail::ObjectTree::NewDetachedObject(name->get<std::string>());
     if (auto active = entry.find("active"); active != entry.end()) {
       if (!active->is_boolean()) Reject(Child(at, "active"), "expected true or false, got " + TypeName(*active));
       object->SetActive(active->get<bool>());
@@ -80,7 +80,7 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(std::string_view text)
         if (!registered) Reject(Child(kpath, "type"), "unknown component type \"" + type->get<std::string>() + "\"");
         if (auto fields = comp.find("fields"); fields != comp.end() && !fields->is_object())
           Reject(Child(kpath, "fields"), "expected an object, got " + TypeName(*fields));
-        detail::Lifecycle::AttachDetached(*object, *registered);
+        detail::ObjectTree::Attach(*object, registered->Create(), *registered);
       }
     }
     ids.byId[idValue] = object.get();

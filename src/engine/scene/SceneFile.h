@@ -19,10 +19,10 @@
 //     ]
 //   }
 //
-// References to objects and components are object ids of the same file (see
-// engine/ComponentTypes.h for each field type's JSON). Objects are created in
-// file order, components in list order; that order is also the Awake and
-// Start order. Nothing is lenient: an unknown key, a missing required key, a
+// References to objects and components are object ids of the same file
+// (see engine/scene/ComponentTypes.h for each field type's JSON). Objects are
+// created in file order, components in list order; that order is also the
+// Awake and Start order. Nothing is lenient: an unknown key, a missing required key, a
 // duplicate id, a parent cycle, an unknown type or field, a value of the
 // wrong type or a reference that does not resolve rejects the whole file with
 // FormatError "<place>: <what>", the place written as a JSON path such as

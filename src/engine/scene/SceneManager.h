@@ -3,7 +3,7 @@
 // Where a scene comes from: the text that engine::scene_sources::Find(name)
 // gives (an open scene bundle), else the file
 // <Application::dataPath()>/Scenes/<name>.scene.json. The format is described
-// in engine/SceneFile.h.
+// in engine/scene/SceneFile.h.
 //
 // Loads and unloads are requests: each completes in the scene phase of the
 // next Engine::Step, in request order (a request made during that phase waits

@@ -37,4 +37,6 @@ std::optional<std::string> Find(std::string_view sceneName) {
   return std::nullopt;
 }
 
+void ResetForTests() { Slots().clear(); }
+
 }  // namespace engine::scene_sources

@@ -19,4 +19,7 @@ void Remove(int token);
 // The scene text from the most recently added provider that has it.
 std::optional<std::string> Find(std::string_view sceneName);
 
+// Forgets every provider; tokens stay unique. Tests only.
+void ResetForTests();
+
 }  // namespace engine::scene_sources

@@ -48,8 +48,7 @@ class EventSystem : public Component {
   std::int32_t dragThreshold = 10;
 };
 
-// Registers the four types. The engine calls this itself before the first
-// lookup of a component type.
+// Registers the four types; the engine's start-up (Engine::Startup) calls it.
 void RegisterComponents();
 
 }  // namespace engine::ui

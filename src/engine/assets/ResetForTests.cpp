@@ -1,0 +1,7 @@
+#include "engine/assets/ResetForTests.h"
+
+namespace engine::assets {
+
+void ResetForTests() {}
+
+}  // namespace engine::assets
