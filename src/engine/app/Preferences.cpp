@@ -1,13 +1,12 @@
 #include "engine/app/Preferences.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -33,16 +32,43 @@ Store& TheStore() {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// The whole content of a regular file; the reason it cannot be read otherwise.
+std::string ReadRegularFile(const std::string& path, std::string& out) {
+  // Non-blocking, so that a FIFO or a device at the path cannot hang the
+  // open; nothing but a regular file is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno == ENXIO ? "not a regular file" : "cannot open it: " + ErrnoText();
+  struct stat st {};
+  std::string reason;
+  if (::fstat(fd, &st) != 0) {
+    reason = "cannot read it: " + ErrnoText();
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+  } else {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        out.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        reason = "cannot read it";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return reason;
+}
+
 // Reads the file; returns an empty reason on success.
 std::string ReadStore(const std::string& path, nlohmann::json& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot open it: " + ErrnoText();
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return "cannot read it";
+  std::string text;
+  if (std::string reason = ReadRegularFile(path, text); !reason.empty()) return reason;
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(buffer.str());
+    doc = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     return std::string("malformed JSON: ") + e.what();
   }
