@@ -1,6 +1,7 @@
 #include "content/AssetBundleMap.h"
 
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -73,11 +74,36 @@ bool IsLowerTrimmed(const std::string& s) {
   return engine::text::Trim(engine::text::ToLower(s)) == s;
 }
 
+// Valid UTF-8 as it stands; each ill-formed sequence (the longest prefix of
+// a valid one, else one byte) replaced by U+FFFD, as a text reader decodes.
+std::string ReplaceInvalidUtf8(std::string bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  std::int64_t i = 0;
+  UChar32 c = 0;
+  while (i < length) {  // the common case: nothing to replace, no copy
+    U8_NEXT(data, i, length, c);
+    if (c < 0) break;
+  }
+  if (c >= 0) return bytes;
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  for (i = 0; i < length;) {
+    std::int64_t start = i;
+    U8_NEXT(data, i, length, c);
+    if (c < 0)
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(bytes, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+  }
+  return out;
+}
+
 // The file's text as UTF-8: a UTF-8 byte-order mark is dropped, UTF-16 and
-// UTF-32 ones are decoded.
+// UTF-32 ones are decoded; invalid sequences become U+FFFD either way.
 std::string DecodeText(std::string bytes) {
   auto starts = [&](std::string_view mark) { return std::string_view(bytes).substr(0, mark.size()) == mark; };
-  if (starts("\xEF\xBB\xBF")) return bytes.substr(3);
+  if (starts("\xEF\xBB\xBF")) return ReplaceInvalidUtf8(bytes.substr(3));
   const char* codepage = nullptr;
   std::size_t markSize = 0;
   if (starts(std::string_view("\xFF\xFE\0\0", 4))) {
@@ -89,7 +115,7 @@ std::string DecodeText(std::string bytes) {
   } else if (starts("\xFE\xFF")) {
     codepage = "UTF-16BE", markSize = 2;
   } else {
-    return bytes;
+    return ReplaceInvalidUtf8(std::move(bytes));
   }
   icu::UnicodeString text(bytes.data() + markSize, static_cast<int32_t>(bytes.size() - markSize), codepage);
   std::string out;

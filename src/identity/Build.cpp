@@ -105,8 +105,13 @@ bool Build::IsTestBuild() {
 void Build::LoadBuildInfo() {
   Meta::BuildInfo buildInfo;
   // Read and apply before touching any field: a rejected document changes nothing.
-  if (engine::StreamingAssets::FileExists(kBuildInfoFile))
-    engine::json::FromJsonOverwrite(engine::StreamingAssets::ReadAllText(kBuildInfoFile), buildInfo);
+  if (engine::StreamingAssets::FileExists(kBuildInfoFile)) {
+    try {
+      engine::json::FromJsonOverwrite(engine::StreamingAssets::ReadAllText(kBuildInfoFile), buildInfo);
+    } catch (const engine::FormatError& e) {
+      throw engine::FormatError(std::string("StreamingAssets ") + kBuildInfoFile + ": " + e.what());
+    }
+  }
   SetBuildNo(buildInfo);
   _buildType = buildInfo.buildType;
   _jumpSDK = buildInfo.jumpSDK;

@@ -7,8 +7,9 @@
 // A missing "buildinfo.json", or one without an "android" object, leaves the
 // build number 0 (which BuildNo reports with its warning) and the build type
 // absent; nothing is logged at load time and nothing is raised. A document
-// that the JSON reader rejects throws FormatError from LoadBuildInfo and
-// leaves every field as it was.
+// that the JSON reader rejects throws FormatError from LoadBuildInfo
+// ("StreamingAssets buildinfo.json: <reason>") and leaves every field as it
+// was.
 #pragma once
 
 #include <cstdint>

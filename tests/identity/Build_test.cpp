@@ -360,7 +360,8 @@ TEST_P(BuildRejectedDocument, RaisesAndKeepsEveryEarlierValue) {
   package_->WriteBuildInfo(GetParam().document);
   engine::CapturingLogSink log;
   std::string message = MessageOf([] { Build::LoadBuildInfo(); });
-  EXPECT_EQ(message.rfind(GetParam().messageStart, 0), 0u) << message;
+  // The error names the file before the reason.
+  EXPECT_EQ(message.rfind(std::string("StreamingAssets buildinfo.json: ") + GetParam().messageStart, 0), 0u) << message;
   EXPECT_THROW(Build::LoadBuildInfo(), engine::FormatError);
   EXPECT_TRUE(log.Entries().empty());
   EXPECT_EQ(Build::CurVersion(), "1.3.0");

@@ -24,6 +24,20 @@ AppState& State() {
   return state;
 }
 
+// A plain reverse-domain name: parts of letters, digits, '-' and '_' between
+// single dots. Folders are named after it, so nothing else may pass ("..",
+// "/", an empty part).
+bool IsReverseDomainName(std::string_view id) {
+  if (id.empty() || id.front() == '.' || id.back() == '.') return false;
+  char previous = 0;
+  for (char c : id) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!plain && !(c == '.' && previous != '.')) return false;
+    previous = c;
+  }
+  return true;
+}
+
 }  // namespace
 
 AppFacts Application::ReadPackage(const std::filesystem::path& packageDir, const std::string& persistentDataPath) {
@@ -52,6 +66,10 @@ AppFacts Application::ReadPackage(const std::filesystem::path& packageDir, const
   };
   facts.version = text("version", true);
   facts.identifier = text("identifier", true);
+  if (!IsReverseDomainName(facts.identifier))
+    throw FormatError(file.string() +
+                      ": \"identifier\" must be a reverse-domain name (letters, digits, \"-\" and \"_\" between single "
+                      "dots): " + json::Quoted(facts.identifier));
   if (auto first = text("firstScene", false); !first.empty()) facts.firstScene = first;
   auto root = std::filesystem::absolute(packageDir).lexically_normal().string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();

@@ -29,8 +29,10 @@ class Application {
   Application() = delete;
 
   // Reads <packageDir>/app.json. Throws IOError when the file is missing or
-  // unreadable, FormatError when it is malformed or lacks "version" or
-  // "identifier". persistentDataPath is taken as given.
+  // unreadable, FormatError (naming the file) when it is malformed, lacks
+  // "version" or "identifier", or the identifier is not a plain
+  // reverse-domain name (folders are named after it). persistentDataPath is
+  // taken as given.
   static AppFacts ReadPackage(const std::filesystem::path& packageDir, const std::string& persistentDataPath);
 
   static void SetFacts(AppFacts facts);

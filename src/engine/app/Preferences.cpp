@@ -1,6 +1,7 @@
 #include "engine/app/Preferences.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,7 @@ std::string ReadStore(const std::string& path, nlohmann::json& out) {
   try {
     text = engine::fs::ReadFile(path);
   } catch (const engine::fs::ReadError& e) {
+    if (e.reason() == "not a regular file") return e.reason();
     return "cannot read it: " + e.reason();
   }
   nlohmann::json doc;

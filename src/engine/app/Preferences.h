@@ -2,11 +2,12 @@
 // (an object of key -> string or integer).
 //
 // Open(path) reads the file; a missing file is an empty store. A file that
-// cannot be read or is not such an object is reported at error level (naming
-// the file) and renamed to <file>.corrupt-<n> (first free n from 1), so it is
-// never emptied in place; the store then starts empty. When it cannot be set
-// aside either, the store stays in memory only for this run, so the file is
-// not overwritten.
+// cannot be read or is not such an object, or anything but a regular file at
+// the path (a FIFO, a folder, a device: opened without blocking, never read),
+// is reported at error level (naming the file) and renamed to
+// <file>.corrupt-<n> (first free n from 1), so it is never emptied in place;
+// the store then starts empty. When it cannot be set aside either, the store
+// stays in memory only for this run, so the file is not overwritten.
 //
 // Every Set (and DeleteKey) writes the whole store through at once and
 // atomically (engine::fs::WriteFileAtomic: a temporary file of a unique name

@@ -1,5 +1,6 @@
 #include "engine/app/StreamingAssets.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/app/Application.h"
@@ -18,7 +19,18 @@ std::optional<std::filesystem::path> Resolve(std::string_view relativePath) {
   if (rel.empty() || rel.is_absolute() || rel.has_root_name()) return std::nullopt;
   auto normal = rel.lexically_normal();
   if (normal.empty() || *normal.begin() == "..") return std::nullopt;
-  return *root / normal;
+  auto path = *root / normal;
+  // Symbolic links are followed, so the file they lead to must lie inside
+  // the folder as well. A path that does not resolve (missing, dangling)
+  // fails as a missing file does.
+  std::error_code ec;
+  auto real = std::filesystem::canonical(path, ec);
+  if (ec) return path;
+  auto realRoot = std::filesystem::canonical(*root, ec);
+  if (ec) return std::nullopt;
+  auto [inRoot, inReal] = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end());
+  if (inRoot != realRoot.end()) return std::nullopt;
+  return path;
 }
 
 }  // namespace

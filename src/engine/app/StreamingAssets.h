@@ -1,6 +1,7 @@
 // Reader for files inside the application package's streaming-assets folder.
 // Paths are relative to that folder and confined to it: a path that is
-// absolute or would leave the folder (through "..") counts as not found.
+// absolute, would leave the folder (through "..") or leads out of it through
+// a symbolic link counts as not found.
 // Main thread only.
 #pragma once
 

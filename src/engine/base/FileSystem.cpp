@@ -83,14 +83,16 @@ ReadError::ReadError(const std::string& path, std::string reason)
     : IOError("cannot read file " + path + ": " + reason), reason_(std::move(reason)) {}
 
 std::string ReadFile(const std::string& path) {
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) throw ReadError(path, ErrnoText(errno));
+  // Non-blocking, so that a FIFO or a device at the path cannot hang the open.
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (file.fd < 0) throw ReadError(path, errno == ENXIO ? "not a regular file" : ErrnoText(errno));
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) throw ReadError(path, ErrnoText(errno));
   // A folder opens; reading it is no file.
   if (S_ISDIR(st.st_mode)) throw ReadError(path, "it is a folder");
+  if (!S_ISREG(st.st_mode)) throw ReadError(path, "not a regular file");
   // Sized from the file, with one spare byte so the end shows without growing.
-  std::string content(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 64 * 1024, '\0');
+  std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t size = 0;
   for (;;) {
     if (size == content.size()) content.resize(content.size() * 2);

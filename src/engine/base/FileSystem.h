@@ -14,7 +14,8 @@
 namespace engine::fs {
 
 // A failed ReadFile: what() is "cannot read file <path>: <reason>", the
-// reason being "it is a folder" or the system's text ("Permission denied").
+// reason being "it is a folder", "not a regular file" (a FIFO, socket or
+// device) or the system's text ("Permission denied").
 class ReadError : public IOError {
  public:
   ReadError(const std::string& path, std::string reason);
@@ -25,7 +26,8 @@ class ReadError : public IOError {
 };
 
 // The whole content of the file at path, as bytes in a string. Throws
-// ReadError when it cannot be opened or read, or is a folder.
+// ReadError when it cannot be opened or read, or is no regular file; it never
+// blocks at the open (a FIFO at the path is refused, not waited on).
 std::string ReadFile(const std::string& path);
 
 // Writes bytes as the whole content of path: into a temporary file in the

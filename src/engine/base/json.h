@@ -17,7 +17,8 @@
 // JSON null makes a nullable field absent, unknown keys are ignored. A key of
 // the wrong JSON type, or a number out of range, rejects the whole document
 // with a FormatError naming the key's path; the record is then left exactly
-// as it was (the document is checked before anything is written).
+// as it was (the document is checked before anything is written). Errors of
+// the text itself are those of Parse below.
 //
 // Supported field types: bool, int32_t, int64_t, float, double, std::string,
 // std::optional<std::string>, records, std::shared_ptr<record>, and lists of
@@ -217,8 +218,19 @@ nlohmann::json ToJsonValue(const V& value) {
 
 }  // namespace detail
 
-// Parses text as JSON; a FormatError names the byte where parsing failed.
+// The deepest nesting of arrays and objects a document may have. Copies,
+// comparisons and dumps of a document recurse once per level, so a deeper
+// one is refused before it is parsed rather than left to overflow the stack.
+inline constexpr int kMaxDepth = 512;
+
+// Parses text as JSON. Every failure is a FormatError of one line: malformed
+// text names the byte where parsing failed, nesting past kMaxDepth the byte
+// where the level too many opens; a number past the double range is named.
 nlohmann::json Parse(std::string_view text);
+
+// text as a JSON string literal ("a\nb" for a, line feed, b), so that text of
+// a document quoted in an error keeps the error on one line.
+std::string Quoted(std::string_view text);
 
 // Overwrites record's fields from a JSON document already parsed.
 template <Record T>

@@ -90,14 +90,16 @@ std::optional<std::string> ReadCatalog(zip* archive, Catalog& out) {
   if (!manifest.is_object() || assets == manifest.end() || !assets->is_object())
     return std::string("bad manifest: no \"assets\" object");
   for (auto& [name, type] : assets->items()) {
-    if (!type.is_string()) return "bad manifest: type of \"" + name + "\" is not a string";
+    // Names are quoted as JSON strings, so that a line feed in one keeps the
+    // error on one line.
+    if (!type.is_string()) return "bad manifest: type of " + json::Quoted(name) + " is not a string";
     if (name == AssetBundle::kManifestName) return std::string("bad manifest: lists itself");
     zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
-    if (index < 0) return "manifest names a missing entry \"" + name + "\"";
+    if (index < 0) return "manifest names a missing entry " + json::Quoted(name);
     auto typeName = type.get<std::string>();
     if (typeName == AssetBundle::kSceneType) {
       auto [it, fresh] = out.scenes.emplace(AssetBundle::SceneNameOf(name), name);
-      if (!fresh) return "two scenes named \"" + it->first + "\"";
+      if (!fresh) return "two scenes named " + json::Quoted(it->first);
     }
     out.assets.emplace(name, std::move(typeName));
     out.indices.emplace(name, static_cast<std::uint64_t>(index));
