@@ -38,7 +38,8 @@ std::string ReadStore(const std::string& path, nlohmann::json& out) {
   try {
     text = engine::fs::ReadFile(path);
   } catch (const engine::fs::ReadError& e) {
-    if (e.reason() == "not a regular file") return e.reason();
+    // A folder, FIFO or device there is no store file at all.
+    if (e.reason() == "not a regular file" || e.reason() == "it is a folder") return "not a regular file";
     return "cannot read it: " + e.reason();
   }
   nlohmann::json doc;
