@@ -155,7 +155,7 @@ TEST_F(BundleTool, KeygenAndSignMakeSignaturesTheEngineVerifies) {
   ASSERT_EQ(sign.status, 0) << sign.err;
   ASSERT_TRUE(sign.out.ends_with("\n"));
   std::string signature = sign.out.substr(0, sign.out.size() - 1);
-  std::string publicKey = ReadAll(P("key.pub"));
+  std::string publicKey = keygen.out;  // the raw key as app.json carries it
   ASSERT_TRUE(publicKey.ends_with("\n"));
   publicKey.pop_back();
 
@@ -180,7 +180,7 @@ TEST_F(BundleTool, SignRefusesAMalformedKey) {
   ToolRun run = Tool("sign " + P("file") + " --key " + P("bad.key"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "error: " + P("bad.key") + ": malformed private key: expected base64 of 32 bytes\n");
+            "error: " + P("bad.key") + ": not a PEM private key (PKCS#8)\n");
   EXPECT_EQ(run.out, "");
 }
 
