@@ -10,23 +10,14 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/net/Signature.h"
 #include "support/TempDir.h"
+#include "tools/ToolRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using tooltest::ReadAll;
+using tooltest::ToolRun;
 
 void Write(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -42,14 +33,7 @@ class BundleTool : public ::testing::Test {
     fs::create_directories(dir_ / "out");
   }
 
-  ToolRun Tool(const std::string& args) {
-    std::string command = std::string("'") + STARTHOST_BUILD_DIR + "/starthost-bundle' " + args +
-                          " >'" + (dir_ / "stdout").string() + "' 2>'" +
-                          (dir_ / "stderr").string() + "'";
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir_ / "stdout"),
-            ReadAll(dir_ / "stderr")};
-  }
+  ToolRun Tool(const std::string& args) { return tooltest::RunTool("starthost-bundle", args, dir_); }
   std::string P(const std::string& relative) { return (dir_ / relative).string(); }
 
   testsupport::TempDir tmp_{"starthost-bundle-tool"};
