@@ -274,14 +274,14 @@ class Client {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     try {
-      if (!t->sized) {
+      if (!t->sized) {  // the end of the headers went unseen
         t->sized = true;
         if (!TakeContentLength(t)) return CURL_WRITEFUNC_ERROR;
-        if (!t->toFile() && t->total > 0) {
-          // Reserve once so a large body never grows by doubling.
-          t->body.reserve(static_cast<size_t>(t->total));
-          AdviseHugePages(t->body.data(), t->body.capacity());
-        }
+      }
+      if (!t->toFile() && t->body.empty() && t->total > t->body.capacity()) {
+        // Reserve once so a large body never grows by doubling.
+        t->body.reserve(static_cast<size_t>(t->total));
+        AdviseHugePages(t->body.data(), t->body.capacity());
       }
       if (length > t->sink.maxBytes - t->got) {
         t->writeError = OverLimit(t->sink.maxBytes);

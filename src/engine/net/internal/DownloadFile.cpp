@@ -11,6 +11,10 @@
 
 namespace engine::http::internal {
 
+namespace {
+constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
+}  // namespace
+
 DownloadFile::~DownloadFile() { Remove(); }
 
 void DownloadFile::Create(const std::string& folder, const std::string& name) {
@@ -40,6 +44,12 @@ void DownloadFile::Append(const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
     size_ += static_cast<std::uint64_t>(n);
+  }
+  // Start writing back what has arrived, so the fsync at the end waits for
+  // the last piece only, not the whole body.
+  if (size_ - flushed_ >= kWritebackStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(size_ - flushed_), SYNC_FILE_RANGE_WRITE);
+    flushed_ = size_;
   }
 }
 

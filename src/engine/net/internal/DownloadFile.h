@@ -48,6 +48,7 @@ class DownloadFile {
   int fd_ = -1;
   Sha256 sha_;
   std::uint64_t size_ = 0;
+  std::uint64_t flushed_ = 0;  // bytes handed to writeback
   std::string sha256Hex_;
 };
 
