@@ -82,7 +82,7 @@ class Request {
   // True from the first PollFrame() that sees the transfer finished.
   bool IsDone() const;
   Result result() const;
-  // Empty while in progress or after Success; curl's message for a
+  // Empty while in progress or after Success; the reason for a
   // connection error; the status line ("HTTP/1.1 404 Not Found") for a
   // protocol error.
   std::string error() const;
