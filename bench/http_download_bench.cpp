@@ -1,7 +1,10 @@
 // Downloads a 64 MiB bundle over HTTPS on loopback from starthost-dataserver:
 // the curl command, the engine client polled at 60 frames per second, and the
-// engine client polled as fast as the main thread can. Each download runs in
-// a child process so its peak resident memory is its own.
+// engine client polled as fast as the main thread can; then to a file made
+// durable: `curl -o FILE && sync FILE`, and the client's download to a file
+// (written, hashed and fsynced on its network thread) at 60 frames per
+// second. Each download runs in a child process so its peak resident memory
+// is its own.
 //
 // Run: build/bench/http_download_bench [google benchmark flags]
 #include <benchmark/benchmark.h>
@@ -37,12 +40,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kBundleSize = 64ull * 1024 * 1024;
 
-// Child mode: fetch URL trusting CA, PollFrame at fps (0: unthrottled).
-// Prints "frames transfer_seconds bytes" and exits 0 on a complete body.
-int Fetch(const std::string& url, const std::string& ca, int fps) {
+// Child mode: fetch URL trusting CA, PollFrame at fps (0: unthrottled), into
+// memory or, when folder is given, to a file there. Prints "frames
+// transfer_seconds bytes" and exits 0 on a complete body.
+int Fetch(const std::string& url, const std::string& ca, int fps, const std::string& folder) {
   engine::http::SetExtraCaFile(ca);
   const auto start = Clock::now();
-  auto request = engine::http::Request::Get(url);
+  auto request = folder.empty() ? engine::http::Request::Get(url)
+                                : engine::http::Request::GetFile(url, folder, "common", kBundleSize);
   request.Send();
   const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fps > 0 ? 1.0 / fps : 0));
   auto next = start;
@@ -58,12 +63,13 @@ int Fetch(const std::string& url, const std::string& ca, int fps) {
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%ld %.6f %zu\n", frames, seconds, request.bytes().size());
+  const std::uint64_t bytes = folder.empty() ? request.bytes().size() : request.downloadedBytes();
+  std::printf("%ld %.6f %llu\n", frames, seconds, static_cast<unsigned long long>(bytes));
   if (request.result() != engine::http::Result::Success) {
     std::fprintf(stderr, "download failed: %s\n", request.error().c_str());
     return 1;
   }
-  return request.bytes().size() == kBundleSize ? 0 : 1;
+  return bytes == kBundleSize ? 0 : 1;
 }
 
 struct Run {
@@ -128,6 +134,7 @@ std::map<std::string, std::vector<Run>> runs;
 void Setup() {
   fixture.dir = fs::temp_directory_path() / ("starthost-download-bench-" + std::to_string(::getpid()));
   fs::create_directories(fixture.dir / "www");
+  fs::create_directories(fixture.dir / "files");
   const fs::path& d = fixture.dir;
   const std::string cmd =
       "cd '" + d.string() + "' && "
@@ -211,13 +218,29 @@ void CurlCommand(benchmark::State& state) {
   Report(state, "curl");
 }
 
-void Client(benchmark::State& state, int fps) {
+void CurlToFileAndSync(benchmark::State& state) {
+  const std::string file = (fixture.dir / "files" / "curl.out").string();
+  runs["curl_sync"].clear();
+  for (auto _ : state) {
+    Run run = Spawn({"sh", "-c", "curl -sS --fail --cacert \"$0\" -o \"$1\" \"$2\" && sync \"$1\"", fixture.ca,
+                     file, fixture.url});
+    Record(state, "curl_sync", run, 0);
+    fs::remove(file);
+  }
+  Report(state, "curl_sync");
+}
+
+void Client(benchmark::State& state, int fps, bool toFile) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string name = fps > 0 ? "client_60fps" : "client_unthrottled";
+  const std::string name = toFile ? "client_to_file_60fps" : fps > 0 ? "client_60fps" : "client_unthrottled";
+  const fs::path folder = fixture.dir / "files";
   runs[name].clear();
   for (auto _ : state) {
-    Run run = Spawn({self, "--fetch", fixture.url, fixture.ca, std::to_string(fps)});
+    std::vector<std::string> args{self, "--fetch", fixture.url, fixture.ca, std::to_string(fps)};
+    if (toFile) args.push_back(folder.string());
+    Run run = Spawn(args);
     Record(state, name, run, std::stod(run.out));
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());  // the file goes with its request
   }
   Report(state, name);
 }
@@ -232,30 +255,36 @@ double MedianWall(const std::vector<Run>& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--fetch") return Fetch(argv[2], argv[3], std::atoi(argv[4]));
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--fetch")
+    return Fetch(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : "");
 
   benchmark::Initialize(&argc, argv);
   Setup();
   benchmark::RegisterBenchmark("download_64MiB_https/curl_command", CurlCommand)
       ->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("download_64MiB_https/client_60fps", Client, 60)
+  benchmark::RegisterBenchmark("download_64MiB_https/client_60fps", Client, 60, false)
       ->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("download_64MiB_https/client_unthrottled", Client, 0)
+  benchmark::RegisterBenchmark("download_64MiB_https/client_unthrottled", Client, 0, false)
+      ->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("download_64MiB_https/curl_to_file_and_sync", CurlToFileAndSync)
+      ->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("download_64MiB_https/client_to_file_60fps", Client, 60, true)
       ->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const double curl = MedianWall(runs["curl"]);
-  for (const char* name : {"client_60fps", "client_unthrottled"}) {
+  for (const char* name : {"client_60fps", "client_unthrottled", "client_to_file_60fps"}) {
+    const bool toFile = std::string(name).find("file") != std::string::npos;
+    const double curl = MedianWall(runs[toFile ? "curl_sync" : "curl"]);
     if (runs[name].empty() || curl <= 0) continue;
     double peak = 0;
     for (const auto& r : runs[name]) peak = std::max(peak, r.peakRssMiB);
     double frames = 0;
     for (const auto& r : runs[name]) frames += r.frames;
     std::printf(
-        "%s: throughput %.2f of curl (median wall %.3f s vs %.3f s), peak RSS %.1f MiB = %.2fx bundle, "
+        "%s: throughput %.2f of %s (median wall %.3f s vs %.3f s), peak RSS %.1f MiB = %.2fx bundle, "
         "%.1f frames\n",
-        name, curl / MedianWall(runs[name]), MedianWall(runs[name]), curl, peak, peak / (kBundleSize / 1048576.0),
+        name, curl / MedianWall(runs[name]), toFile ? "curl + sync" : "curl", MedianWall(runs[name]), curl, peak, peak / (kBundleSize / 1048576.0),
         frames / static_cast<double>(runs[name].size()));
   }
   Teardown();

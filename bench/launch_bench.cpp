@@ -55,6 +55,13 @@ const char* const kAssemblies[] = {"QVGameBase.dll.bytes",      "QVEcsBase.dll.b
 std::string Sample() { return std::string(STARTHOST_BUILD_DIR) + "/examples/app"; }
 fs::path WorkDir() { return fs::temp_directory_path() / ("starthost-launch-bench-" + std::to_string(::getpid())); }
 
+// The work folder of one case, made on first use, so that any case runs alone.
+fs::path CaseDir(const std::string& name) {
+  fs::path dir = WorkDir() / name;
+  fs::create_directories(dir);
+  return dir;
+}
+
 long StatusKiB(const char* field) {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
@@ -71,10 +78,10 @@ bool ResetPeakRss() {
 // A copy of the sample package whose built-in common bundle holds the
 // sample's assemblies, each grown to 1 MiB with a long table literal.
 std::string BigPackage() {
-  fs::path app = WorkDir() / "big-app";
+  fs::path app = CaseDir("8x1MiB") / "app";
   if (fs::exists(app / "StreamingAssets" / "BuiltInAB" / "common")) return app.string();
   fs::copy(Sample(), app, fs::copy_options::recursive);
-  fs::path src = WorkDir() / "big-common";
+  fs::path src = CaseDir("8x1MiB") / "common";
   fs::create_directories(src);
   fs::path sampleSources = fs::path(STARTHOST_SOURCE_DIR) / "examples" / "app" / "bundles" / "common";
   fs::copy_file(sampleSources / "AssetBundleMap.asset", src / "AssetBundleMap.asset");
@@ -108,9 +115,9 @@ void ResetAll() { testsupport::ResetLaunchState(); }
 
 // Boots the package to its consent panel (nothing stored, so no chain runs)
 // and returns the launch controller.
-StartController* Boot(const std::string& app) {
+StartController* Boot(const std::string& app, const fs::path& work) {
   ResetAll();
-  fs::path data = WorkDir() / "data";
+  fs::path data = work / "data";
   fs::remove_all(data);
   fs::create_directories(data);
   auto facts = engine::Application::ReadPackage(app, data.string());
@@ -126,11 +133,11 @@ StartController* Boot(const std::string& app) {
   std::exit(1);
 }
 
-void LoadGame(benchmark::State& state, const std::string& app) {
+void LoadGame(benchmark::State& state, const std::string& app, const fs::path& work) {
   double peakDelta = 0, total = 0;
   bool peakOk = true;
   for (auto _ : state) {
-    StartController* controller = Boot(app);
+    StartController* controller = Boot(app, work);
     bool done = false;
     ::malloc_trim(0);  // memory freed by earlier iterations goes back, so the peak shows this call's own
     peakOk = ResetPeakRss() && peakOk;
@@ -153,8 +160,8 @@ void LoadGame(benchmark::State& state, const std::string& app) {
       static_cast<double>(fs::file_size(fs::path(app) / "StreamingAssets" / "BuiltInAB" / "common")) / 1048576.0;
 }
 
-void BM_LoadGameDLL_Sample(benchmark::State& state) { LoadGame(state, Sample()); }
-void BM_LoadGameDLL_8x1MiB(benchmark::State& state) { LoadGame(state, BigPackage()); }
+void BM_LoadGameDLL_Sample(benchmark::State& state) { LoadGame(state, Sample(), CaseDir("Sample")); }
+void BM_LoadGameDLL_8x1MiB(benchmark::State& state) { LoadGame(state, BigPackage(), CaseDir("8x1MiB")); }
 
 BENCHMARK(BM_LoadGameDLL_Sample)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGameDLL_8x1MiB)->UseManualTime()->Unit(benchmark::kMillisecond);

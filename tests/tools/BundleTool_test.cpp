@@ -10,23 +10,14 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/net/Signature.h"
 #include "support/TempDir.h"
+#include "tools/ToolRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using tooltest::ReadAll;
+using tooltest::ToolRun;
 
 void Write(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -42,14 +33,7 @@ class BundleTool : public ::testing::Test {
     fs::create_directories(dir_ / "out");
   }
 
-  ToolRun Tool(const std::string& args) {
-    std::string command = std::string("'") + STARTHOST_BUILD_DIR + "/starthost-bundle' " + args +
-                          " >'" + (dir_ / "stdout").string() + "' 2>'" +
-                          (dir_ / "stderr").string() + "'";
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir_ / "stdout"),
-            ReadAll(dir_ / "stderr")};
-  }
+  ToolRun Tool(const std::string& args) { return tooltest::RunTool("starthost-bundle", args, dir_); }
   std::string P(const std::string& relative) { return (dir_ / relative).string(); }
 
   testsupport::TempDir tmp_{"starthost-bundle-tool"};
@@ -155,7 +139,7 @@ TEST_F(BundleTool, KeygenAndSignMakeSignaturesTheEngineVerifies) {
   ASSERT_EQ(sign.status, 0) << sign.err;
   ASSERT_TRUE(sign.out.ends_with("\n"));
   std::string signature = sign.out.substr(0, sign.out.size() - 1);
-  std::string publicKey = ReadAll(P("key.pub"));
+  std::string publicKey = keygen.out;  // the raw key as app.json carries it
   ASSERT_TRUE(publicKey.ends_with("\n"));
   publicKey.pop_back();
 
@@ -180,7 +164,7 @@ TEST_F(BundleTool, SignRefusesAMalformedKey) {
   ToolRun run = Tool("sign " + P("file") + " --key " + P("bad.key"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "error: " + P("bad.key") + ": malformed private key: expected base64 of 32 bytes\n");
+            "error: " + P("bad.key") + ": not a PEM private key (PKCS#8)\n");
   EXPECT_EQ(run.out, "");
 }
 

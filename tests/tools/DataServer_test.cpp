@@ -1,5 +1,6 @@
 #include "DataServer.h"
 #include "support/TempDir.h"
+#include "tools/RawHttp.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -24,27 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sends one raw request line, so paths reach the server as written.
-std::string RawGet(int port, const std::string& path) {
-  int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(sock);
-    return "connect failed";
-  }
-  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  ::send(sock, request.data(), request.size(), 0);
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
-  ::close(sock);
-  return answer;
-}
-
-std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+using tooltest::RawGet;
+using tooltest::StatusLine;
 
 class DataServerTest : public ::testing::Test {
  protected:

@@ -1,10 +1,16 @@
 #include "DataServer.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <ostream>
@@ -15,6 +21,37 @@
 
 namespace dataserver {
 namespace fs = std::filesystem;
+
+namespace {
+
+// Options of the listening socket; accepted connections inherit them.
+void SocketOptions(int sock) {
+  int yes = 1;
+  // Not the port sharing the server library sets by default: a second server
+  // on a port in use must fail, not take half of its connections.
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // Headers and body are separate writes; without this the body of a small
+  // answer waits for the client's delayed acknowledgement.
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+}
+
+// Why 127.0.0.1:port cannot be listened on, found by trying it the same way.
+std::string ListenFailure(int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return std::strerror(errno);
+  SocketOptions(sock);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reason = "the server library gave no reason";
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(sock, 1) != 0)
+    reason = std::strerror(errno);
+  ::close(sock);
+  return reason;
+}
+
+}  // namespace
 
 struct DataServer::Impl {
   Options options;
@@ -131,6 +168,15 @@ DataServer::DataServer(Options options) : impl_(std::make_unique<Impl>()) {
   } else {
     impl_->server = std::make_unique<httplib::Server>();
   }
+  impl_->server->set_socket_options(SocketOptions);
+  impl_->server->set_tcp_nodelay(true);
+  // Range requests get the whole file with a plain 200: the library would
+  // otherwise add a Content-Range to a 200, or to a 404 whose body it cuts.
+  // (It answers a malformed Range header with 416 before this runs.)
+  impl_->server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).ranges.clear();  // the request is the library's own, not const
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   Impl* impl = impl_.get();
   impl_->server->Get(R"(/.*)", [impl](const httplib::Request& req, httplib::Response& res) {
     impl->Serve(req, res);
@@ -154,7 +200,8 @@ int DataServer::Bind() {
                                                    ? impl_->options.port
                                                    : -1);
   if (port <= 0) {
-    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(impl_->options.port));
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(impl_->options.port) + ": " +
+                             ListenFailure(impl_->options.port));
   }
   impl_->port = port;
   return port;

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "engine/base/errors.h"
+#include "engine/net/internal/DownloadFile.h"
 
 namespace engine::http {
 namespace {
@@ -55,15 +58,28 @@ struct State {
   std::uint64_t total = 0;  // Content-Length, 0 when unknown
   bool hasBody = false;
   std::string body;
+  std::optional<std::string> filePath;
+  std::optional<std::string> sha256Hex;
+};
+
+// Where a body goes, and how much of it is taken.
+struct Sink {
+  std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max();
+  bool toFile = false;
+  std::string folder;  // of the temporary file
+  std::string name;    // the temporary file's stem
 };
 
 struct Transfer {
-  explicit Transfer(std::string u) : url(std::move(u)) { ++liveTransfers; }
+  Transfer(std::string u, Sink s) : url(std::move(u)), sink(std::move(s)) { ++liveTransfers; }
   ~Transfer() { --liveTransfers; }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
+  bool toFile() const { return sink.toFile; }
+
   const std::string url;
+  const Sink sink;
 
   // Main thread only.
   bool sent = false;
@@ -76,6 +92,10 @@ struct Transfer {
   std::shared_ptr<const CaCerts> extraCa;
   CURL* easy = nullptr;
   std::string body;
+  // The file of a file download; destroyed with the transfer, which removes
+  // the file unless the caller renamed it away.
+  internal::DownloadFile file;
+  std::uint64_t got = 0;  // body bytes taken, in memory or in the file
   std::uint64_t total = 0;
   bool sized = false;
   std::string statusLine;
@@ -217,28 +237,69 @@ class Client {
 #endif
   }
 
+  // The scheme a URL names, lower-cased; empty for a relative reference.
+  static std::string SchemeOf(std::string_view url) {
+    std::string scheme;
+    for (char c : url) {
+      if (c == ':') return scheme;
+      const auto u = static_cast<unsigned char>(c);
+      if (!(std::isalpha(u) || (!scheme.empty() && (std::isdigit(u) || c == '+' || c == '-' || c == '.'))))
+        return {};
+      scheme += static_cast<char>(std::tolower(u));
+    }
+    return {};
+  }
+
+  static std::string OverLimit(std::uint64_t limit) {
+    return "the answer is longer than the limit of " + std::to_string(limit) + " bytes";
+  }
+
+  // Takes the final answer's Content-Length; false, with the reason, when it
+  // is over the limit, so that such a body is refused before any of it is read.
+  static bool TakeContentLength(Transfer* t) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length < 0) return true;
+    if (static_cast<std::uint64_t>(length) > t->sink.maxBytes) {
+      t->writeError = "the answer's Content-Length of " + std::to_string(length) +
+                      " bytes is over the limit of " + std::to_string(t->sink.maxBytes) + " bytes";
+      return false;
+    }
+    t->total = static_cast<std::uint64_t>(length);
+    t->totalSeen.store(t->total, std::memory_order_relaxed);
+    return true;
+  }
+
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     try {
-      if (!t->sized) {
-        // Headers are in: reserve once so a large body never grows by doubling.
+      if (!t->sized) {  // the end of the headers went unseen
         t->sized = true;
-        curl_off_t contentLength = -1;
-        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &contentLength);
-        if (contentLength > 0) {
-          t->total = static_cast<std::uint64_t>(contentLength);
-          t->body.reserve(static_cast<size_t>(contentLength));
-          AdviseHugePages(t->body.data(), t->body.capacity());
-          t->totalSeen.store(t->total, std::memory_order_relaxed);
-        }
+        if (!TakeContentLength(t)) return CURL_WRITEFUNC_ERROR;
       }
-      t->body.append(data, length);
+      if (!t->toFile() && t->body.empty() && t->total > t->body.capacity()) {
+        // Reserve once so a large body never grows by doubling.
+        t->body.reserve(static_cast<size_t>(t->total));
+        AdviseHugePages(t->body.data(), t->body.capacity());
+      }
+      if (length > t->sink.maxBytes - t->got) {
+        t->writeError = OverLimit(t->sink.maxBytes);
+        return CURL_WRITEFUNC_ERROR;
+      }
+      if (t->toFile())
+        t->file.Append(data, length);
+      else
+        t->body.append(data, length);
+    } catch (const Error& e) {  // the file
+      t->writeError = e.what();
+      return CURL_WRITEFUNC_ERROR;
     } catch (const std::exception& e) {
       t->writeError = std::string("cannot hold the response body in memory: ") + e.what();
       return CURL_WRITEFUNC_ERROR;
     }
-    t->received.store(t->body.size(), std::memory_order_relaxed);
+    t->got += length;
+    t->received.store(t->got, std::memory_order_relaxed);
     return length;
   }
 
@@ -246,9 +307,31 @@ class Client {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
-      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
       t->statusLine.assign(line);  // the last response of a redirect chain wins
+      return length;
+    }
+    const auto space = t->statusLine.find(' ');
+    const int status = space == std::string::npos ? 0 : std::atoi(t->statusLine.c_str() + space + 1);
+    const bool redirect = status >= 300 && status < 400;
+    constexpr std::string_view kLocation = "location:";
+    if (redirect && line.size() >= kLocation.size() &&
+        std::equal(kLocation.begin(), kLocation.end(), line.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+      std::string_view target = line.substr(kLocation.size());
+      while (!target.empty() && (target.front() == ' ' || target.front() == '\t')) target.remove_prefix(1);
+      char* current = nullptr;
+      curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &current);
+      const std::string scheme = SchemeOf(target);
+      // An answer read over https never leads to one read in the clear.
+      if (current != nullptr && SchemeOf(current) == "https" && !scheme.empty() && scheme != "https") {
+        t->writeError = "redirect from https to " + scheme + " refused: " + std::string(target);
+        return 0;
+      }
+    } else if (line.empty() && status >= 200 && !redirect) {
+      t->sized = true;
+      if (!TakeContentLength(t)) return 0;
     }
     return length;
   }
@@ -271,6 +354,14 @@ class Client {
   }
 
   void Start(std::shared_ptr<Transfer> t) {
+    if (t->toFile()) {
+      try {
+        t->file.Create(t->sink.folder, t->sink.name);
+      } catch (const std::exception& e) {
+        Publish(*t, Result::ConnectionError, e.what(), 0, false);
+        return;
+      }
+    }
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
       Publish(*t, Result::ConnectionError, "cannot create a transfer", 0, false);
@@ -281,9 +372,10 @@ class Client {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     SchemeOf(t->url) == "https" ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
@@ -331,13 +423,27 @@ class Client {
           t.statusLine.empty() ? "HTTP " + std::to_string(status) : t.statusLine;
       Publish(t, Result::ProtocolError, std::move(message), status, true);
     } else {
-      Publish(t, Result::Success, "", status, true);
+      std::string failure;
+      if (t.toFile()) {
+        try {
+          t.file.Finish();  // durable before the request reports itself done
+        } catch (const std::exception& e) {
+          failure = e.what();
+        }
+      }
+      if (failure.empty())
+        Publish(t, Result::Success, "", status, true);
+      else
+        Publish(t, Result::ConnectionError, std::move(failure), status, false);
     }
     Drop(t);
   }
 
   void Publish(Transfer& t, Result result, std::string error, long status, bool keepBody) {
-    const std::uint64_t received = t.body.size();
+    const std::uint64_t received = t.got;
+    const bool fileKept = t.toFile() && result == Result::Success;
+    if (t.toFile() && !fileKept) t.file.Remove();
+    keepBody = keepBody && !t.toFile();
     if (!keepBody) std::string().swap(t.body);
     std::lock_guard lock(mutex);
     State& p = t.published;
@@ -349,6 +455,10 @@ class Client {
     p.total = t.total;
     p.hasBody = keepBody;
     p.body = std::move(t.body);
+    if (fileKept) {
+      p.filePath = t.file.path();
+      p.sha256Hex = t.file.sha256Hex();
+    }
     finishedSincePoll = true;
     finished.notify_all();
   }
@@ -382,7 +492,20 @@ std::string OpenSslReason() {
 
 }  // namespace
 
-Request Request::Get(std::string url) { return Request(std::make_shared<Transfer>(std::move(url))); }
+Request Request::Get(std::string url) { return Request(std::make_shared<Transfer>(std::move(url), Sink{})); }
+
+Request Request::GetText(std::string url, std::uint64_t maxBytes) {
+  Sink sink;
+  sink.maxBytes = maxBytes;
+  return Request(std::make_shared<Transfer>(std::move(url), std::move(sink)));
+}
+
+Request Request::GetFile(std::string url, std::string folder, std::string name, std::uint64_t maxBytes) {
+  if (folder.empty()) throw ArgumentError("GetFile: no folder for the temporary file");
+  if (name.empty() || name.find('/') != std::string::npos)
+    throw ArgumentError("GetFile: the file name \"" + name + "\" is not a plain name");
+  return Request(std::make_shared<Transfer>(std::move(url), Sink{maxBytes, true, std::move(folder), std::move(name)}));
+}
 
 Request::Request(std::shared_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
 
@@ -428,7 +551,7 @@ std::string Request::error() const { return transfer_ ? transfer_->snap.error : 
 float Request::downloadProgress() const {
   if (!transfer_) return 0.0f;
   const State& s = transfer_->snap;
-  if (s.done && s.hasBody) return 1.0f;
+  if (s.done && (s.result == Result::Success || s.result == Result::ProtocolError)) return 1.0f;
   if (s.total == 0) return 0.0f;
   return std::min(1.0f, static_cast<float>(static_cast<double>(s.downloaded) /
                                            static_cast<double>(s.total)));
@@ -449,6 +572,14 @@ long Request::responseCode() const { return transfer_ && transfer_->snap.done ? 
 
 std::uint64_t Request::downloadedBytes() const { return transfer_ ? transfer_->snap.downloaded : 0; }
 
+std::optional<std::string> Request::filePath() const {
+  return transfer_ ? transfer_->snap.filePath : std::nullopt;
+}
+
+std::optional<std::string> Request::sha256Hex() const {
+  return transfer_ ? transfer_->snap.sha256Hex : std::nullopt;
+}
+
 void PollFrame() {
   Client& client = Client::Instance();
   if (client.polled.empty()) return;
@@ -468,6 +599,8 @@ void PollFrame() {
       t.snap.code = p.code;
       t.snap.hasBody = p.hasBody;
       t.snap.body = std::move(p.body);
+      t.snap.filePath = std::move(p.filePath);
+      t.snap.sha256Hex = std::move(p.sha256Hex);
       it = client.polled.erase(it);
     } else {
       ++it;

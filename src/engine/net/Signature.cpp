@@ -134,6 +134,41 @@ bool VerifyEd25519(std::span<const std::uint8_t> data, std::string_view base64Si
   return true;
 }
 
+namespace {
+
+bool IsLowerHexDigest(std::string_view text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string BundleSignatureMessage(std::string_view hash, std::uint64_t size, std::string_view sha256Hex) {
+  if (!IsLowerHexDigest(sha256Hex))
+    throw ArgumentError("a bundle digest is 64 lowercase hex digits, not \"" + std::string(sha256Hex) + "\"");
+  std::string message = "starthost-bundle-v1:";
+  message += hash;
+  message += ':';
+  message += std::to_string(size);
+  message += ':';
+  message += sha256Hex;
+  return message;
+}
+
+bool VerifyBundleSignature(std::string_view field, std::string_view publicKey, std::string_view hash,
+                           std::int64_t size, std::string_view sha256Hex, std::string* whyNot) {
+  if (size < 0) {
+    SetWhy(whyNot, "the size " + std::to_string(size) + " is negative");
+    return false;
+  }
+  if (!IsLowerHexDigest(sha256Hex)) {
+    SetWhy(whyNot, "the digest is not 64 lowercase hex digits");
+    return false;
+  }
+  const std::string message = BundleSignatureMessage(hash, static_cast<std::uint64_t>(size), sha256Hex);
+  return VerifyEd25519(std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()), field,
+                       publicKey, whyNot);
+}
+
 Ed25519KeyPair GenerateEd25519KeyPair() {
   Pkey pkey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
   if (!pkey) throw Error(OpenSslError("cannot generate an Ed25519 key"));

@@ -1,5 +1,12 @@
 // Ed25519 signatures of downloaded content, and the key texts that carry them.
 //
+// A bundle signature (the version record's fifth field) signs the UTF-8 text
+// "starthost-bundle-v1:<hash>:<size>:<sha256>": the record's hash field as it
+// stands, the size in plain decimal (no sign, blanks or leading zeros) and
+// the lowercase hex SHA-256 of the bundle bytes, so that checking it costs
+// nothing over the body once the digest is known. The whole-body functions
+// (VerifyEd25519, SignEd25519 over the bytes) sign and check any data.
+//
 // Key texts are one line each, so that a public key fits in one JSON value of
 // app.json: the standard base64 (RFC 4648, with padding) of the raw 32-byte
 // key. The private key text is the base64 of the raw 32-byte private key
@@ -28,6 +35,17 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text);
 // says why: malformed signature or key, wrong length, or no match.
 bool VerifyEd25519(std::span<const std::uint8_t> data, std::string_view base64Signature,
                    std::string_view publicKey, std::string* whyNot);
+
+// The text a bundle signature signs. Throws ArgumentError when sha256Hex is
+// not 64 lowercase hex digits.
+std::string BundleSignatureMessage(std::string_view hash, std::uint64_t size, std::string_view sha256Hex);
+
+// True when field is the base64 signature, under publicKey, of
+// BundleSignatureMessage(hash, size, sha256Hex). Otherwise false, and *whyNot
+// (when given) says why; a negative size or a digest that is not lowercase
+// hex never verifies.
+bool VerifyBundleSignature(std::string_view field, std::string_view publicKey, std::string_view hash,
+                           std::int64_t size, std::string_view sha256Hex, std::string* whyNot);
 
 struct Ed25519KeyPair {
   std::string privateKey;  // base64 of the 32-byte private key
