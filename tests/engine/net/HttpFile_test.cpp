@@ -138,7 +138,7 @@ TEST_F(HttpFile, AnAbandonedOrShutDownDownloadRemovesItsFile) {
     EXPECT_GT(request->downloadProgress(), 0.0f);
     EXPECT_EQ(Entries(folder_).size(), 1u) << "the body goes to the file while it arrives";
     if (shutdown) {
-      engine::http::ShutdownForTests();
+      engine::http::Shutdown();
       engine::http::PollFrame();
       EXPECT_EQ(request->result(), Result::ConnectionError);
     }
