@@ -20,6 +20,7 @@
 #include "identity/BuildVersion.h"
 #include "launch/SceneController.h"
 #include "launch/StartController.h"
+#include "roster/lua/RosterModule.h"
 
 namespace launch {
 namespace {
@@ -304,6 +305,8 @@ int OpenHost(lua_State* L) {
   NewTable(L, kZlibUtil, "ZlibUtil");
   NewTable(L, kBuildVersion, "BuildVersion");
   NewTable(L, kLocalConfig, "LocalConfig");
+  roster::lua::PushModule(L);
+  lua_setfield(L, -2, "Roster");
   return 1;
 }
 

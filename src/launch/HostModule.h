@@ -17,6 +17,7 @@
 //       t:GetVersionInfo(buildNo), t:GetReStart(buildNo, newHash [, curHash]), t:HashExists(buildNo, hash)
 //   host.LocalConfig.FromJson(text [, overText...]) -> configuration
 //       c:GetServerBaseURLFor(mode) ... c:GetDataVersionMappingURLFor(mode)
+//   host.Roster                     the compiled generic forms (roster/lua/RosterModule.h)
 //
 // Failures of the host (a lookup without an entry, corrupt data) are raised
 // as Lua errors carrying the host's message. Lists cross as Lua tables, so a

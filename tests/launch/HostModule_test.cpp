@@ -163,7 +163,7 @@ TEST_F(HostModule, SurfaceAsTheContractListsIt) {
       methods(host.LocalConfig.FromJson('{}'))}, '|')
   )";
   EXPECT_EQ(Eval(names),
-            "Build,BuildVersion,LocalConfig,Log,SceneController,StartController,ZlibUtil"
+            "Build,BuildVersion,LocalConfig,Log,Roster,SceneController,StartController,ZlibUtil"
             "|Error,Info,Warning"
             "|BuildNo,BuildNoForEditor,BuildType,BuildType_Cehua,BuildType_Dev,BuildType_HW,BuildType_Qa,"
             "BuildType_Release,CurVersion,FullVer,InAppPlatform,InAppPlatformForGameLog,IsInAppPlatformEngineFake,"

@@ -129,6 +129,7 @@ class PlayerLaunch : public ::testing::Test {
         "info: [Game] content-bundle map holds 8 bundles\n"
         "info: [Game] assemblies: QVGameBase, QVEcsBase, QVGameAssembly, QVWorldSystems, QVGameLauncher, "
         "QVGameUISideMenu, QVGameUIMailBox, QVTutorial\n"
+        "info: [Game] roster: 3 squads, Brann leads\n"
         "info: SceneChange: SceneHelper - calling UnloadSceneAsync StartScene\n"
         "info: [Game] start scene unloaded; the downloaded game has taken over\n"
         "info: SceneChange: SceneHelper - new scene loaded LaunchScene\n";

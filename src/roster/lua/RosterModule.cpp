@@ -1,44 +1,25 @@
 #include "roster/lua/RosterModule.h"
 
 #include <string>
+#include <utility>
 #include <typeindex>
 #include <unordered_map>
 
 #include "engine/script/LuaBridge.h"
 #include "roster/Registry.h"
-#include "roster/lua/internal/Invoke.h"
+#include "roster/lua/internal/Bindings.h"
+#include "roster/lua/internal/Values.h"
 
 namespace roster::lua {
 namespace {
 
-using PushForm = void (*)(lua_State*, const Entry*);
-
-template <class R>
-int FormBody(lua_State* L) {
-  try {
-    return Invoke<R>(L);
-  } catch (const std::exception& e) {
-    const auto* entry = static_cast<const Entry*>(lua_touserdata(L, lua_upvalueindex(1)));
-    throw engine::Error(entry->text + ": " + e.what());
-  }
-}
-
-template <class R>
-int Form(lua_State* L) {
-  return engine::lua::Bridge(L, "Roster", &FormBody<R>);
-}
-
-template <class R>
-void PushFormOf(lua_State* L, const Entry* entry) {
-  lua_pushlightuserdata(L, const_cast<Entry*>(entry));
-  lua_pushcclosure(L, &Form<R>, 1);
-}
-
 // Every row's binding, by row type: the same rows the registry was built from.
-const std::unordered_map<std::type_index, PushForm>& Bindings() {
-  static const auto bindings = [] {
-    std::unordered_map<std::type_index, PushForm> out;
-    Manifest::ForEachRow([&]<class R>(const char*) { out.emplace(typeid(R), &PushFormOf<R>); });
+const BindingMap& Bindings() {
+  static const BindingMap bindings = [] {
+    BindingMap out;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (AddBindings<I>(out), ...);
+    }(std::make_index_sequence<kHolderCount>{});
     return out;
   }();
   return bindings;

@@ -8,6 +8,7 @@
 #include "engine/base/text.h"
 #include "engine/query/List.h"
 #include "engine/script/Interpreter.h"
+#include "roster/Registry.h"
 #include "roster/lua/internal/Containers.h"
 #include "support/CaseName.h"
 
@@ -57,6 +58,11 @@ TEST_F(RosterLua, ProvidedAnswersTheCanonicalFormOrNilAndTheReason) {
             "nil no compiled form of hash-set<float64> in the manifest");
   EXPECT_TRUE(Contains(Lua("return Roster.provided('list<')"), "error: Roster.provided: cannot read \"list<\""));
   EXPECT_TRUE(Contains(Lua("return Roster.provided(42)"), "error"));
+}
+
+TEST_F(RosterLua, EveryEntryOfTheManifestHasItsFormInLua) {
+  for (const roster::Entry& entry : roster::Registry::Get().Entries())
+    EXPECT_EQ(Lua("return type(Roster.form('" + entry.text + "'))"), "function") << entry.text;
 }
 
 TEST_F(RosterLua, ACombinationOutsideTheManifestIsRefusedWithItsCanonicalForm) {

@@ -41,45 +41,16 @@ namespace roster::lua {
 
 // ---- elements and sources ----------------------------------------------------------
 
+// The element kind of a container (a dictionary's: its pairs); void for
+// types without elements (events, tuples, entity indexes).
 template <class C>
 struct Elements {
   using type = void;
 };
-template <class T>
-struct Elements<engine::List<T>> {
-  using type = T;
-};
-template <class T>
-struct Elements<engine::Array<T>> {
-  using type = T;
-};
-template <class T>
-struct Elements<engine::Sequence<T>> {
-  using type = T;
-};
-template <class T>
-struct Elements<engine::OrderedSequence<T>> {
-  using type = T;
-};
-template <class T>
-struct Elements<engine::HashSet<T>> {
-  using type = T;
-};
-template <class T>
-struct Elements<engine::LinkedList<T>> {
-  using type = T;
-};
-template <class T>
-struct Elements<engine::ObservableCollection<T>> {
-  using type = T;
-};
-template <class K, class T>
-struct Elements<engine::Grouping<K, T>> {
-  using type = T;
-};
-template <class K, class V>
-struct Elements<engine::Dictionary<K, V>> {
-  using type = engine::KeyValuePair<K, V>;
+template <class C>
+  requires requires { typename C::value_type; }
+struct Elements<C> {
+  using type = typename C::value_type;
 };
 template <class C>
 using ElementOf = typename Elements<C>::type;
@@ -294,13 +265,9 @@ struct Methods<engine::EngineEvent<Args...>> {
     return 0;
   }
   static void Register(lua_State* L) {
-    static const luaL_Reg methods[] = {{"add", &Wrap<&Add>}, {"remove", &Wrap<&Remove>}, {"count", &Wrap<&Count>},
-                                       {"invoke", &Wrap<&Invoke>}, {"__len", &Wrap<&Count>}, {nullptr, nullptr}};
+    static const luaL_Reg methods[] = {{"add", &Guarded<&Add>}, {"remove", &Guarded<&Remove>}, {"count", &Guarded<&Count>},
+                                       {"invoke", &Guarded<&Invoke>}, {"__len", &Guarded<&Count>}, {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
-  }
-  template <int (*Body)(lua_State*)>
-  static int Wrap(lua_State* L) {
-    return engine::lua::Bridge(L, "event", Body);
   }
 };
 
@@ -308,10 +275,6 @@ struct Methods<engine::EngineEvent<Args...>> {
 template <class C>
 struct Methods {
   using T = ElementOf<C>;
-  template <int (*Body)(lua_State*)>
-  static int Wrap(lua_State* L) {
-    return engine::lua::Bridge(L, MetaName<C>() + 7, Body);
-  }
 
   static int Count(lua_State* L) {
     lua_pushinteger(L, Self<C>(L)->Count());
@@ -418,26 +381,26 @@ struct Methods {
     std::vector<luaL_Reg> methods;
     constexpr bool keyed = kIsDictionary<C>;
     if constexpr (requires(const C& c) { c.Count(); }) {
-      methods.push_back({"count", &Wrap<&Count>});
-      methods.push_back({"__len", &Wrap<&Count>});
+      methods.push_back({"count", &Guarded<&Count>});
+      methods.push_back({"__len", &Guarded<&Count>});
     }
     if constexpr (!std::is_void_v<T>) {
-      if constexpr (keyed || requires(const C& c) { c[0]; }) methods.push_back({"get", &Wrap<&Get>});
+      if constexpr (keyed || requires(const C& c) { c[0]; }) methods.push_back({"get", &Guarded<&Get>});
       if constexpr (keyed || requires(C& c) { c.Set(0, std::declval<T>()); } ||
                     requires(C& c) { c[0] = std::declval<T>(); })
-        methods.push_back({"set", &Wrap<&Set>});
+        methods.push_back({"set", &Guarded<&Set>});
       if constexpr (keyed || requires(C& c) { c.Add(std::declval<T>()); } ||
                     requires(C& c) { c.AddLast(std::declval<T>()); })
-        methods.push_back({"add", &Wrap<&Add>});
+        methods.push_back({"add", &Guarded<&Add>});
       if constexpr (keyed || requires(const C& c) { c.Contains(std::declval<T>()); })
-        methods.push_back({keyed ? "containsKey" : "contains", &Wrap<&Contains>});
+        methods.push_back({keyed ? "containsKey" : "contains", &Guarded<&Contains>});
       if constexpr (keyed || requires(C& c) { c.Remove(std::declval<T>()); })
-        methods.push_back({"remove", &Wrap<&Remove>});
-      methods.push_back({"totable", &Wrap<&ToTable>});
+        methods.push_back({"remove", &Guarded<&Remove>});
+      methods.push_back({"totable", &Guarded<&ToTable>});
     }
-    if constexpr (requires(const C& c) { c.Key(); }) methods.push_back({"key", &Wrap<&Key>});
+    if constexpr (requires(const C& c) { c.Key(); }) methods.push_back({"key", &Guarded<&Key>});
     if constexpr (requires(const C& c) { std::tuple_size<std::remove_cvref_t<decltype(c.Items())>>::value; })
-      methods.push_back({"item", &Wrap<&Item>});
+      methods.push_back({"item", &Guarded<&Item>});
     methods.push_back({nullptr, nullptr});
     luaL_setfuncs(L, methods.data(), 0);
   }

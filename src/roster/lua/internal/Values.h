@@ -172,14 +172,11 @@ int ValueEqBody(lua_State* L);
 template <class T>
 int ValueToStringBody(lua_State* L);
 
-template <class T>
-int ValueIndex(lua_State* L);
-template <class T>
-int ValueNewIndex(lua_State* L);
-template <class T>
-int ValueEq(lua_State* L);
-template <class T>
-int ValueToString(lua_State* L);
+// A metamethod or method body run under engine::lua::Bridge.
+template <int (*Body)(lua_State*)>
+int Guarded(lua_State* L) {
+  return engine::lua::Bridge(L, "Roster", Body);
+}
 
 template <class T>
 engine::ObjectRef BoxValue(lua_State* L, int index) {
@@ -204,13 +201,13 @@ void PushValue(lua_State* L, const T& value) {
   if (luaL_newmetatable(L, MetaName<T>())) {
     lua_pushcfunction(L, &ValueGc<T>);
     lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, &ValueIndex<T>);
+    lua_pushcfunction(L, &Guarded<&ValueIndexBody<T>>);
     lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, &ValueNewIndex<T>);
+    lua_pushcfunction(L, &Guarded<&ValueNewIndexBody<T>>);
     lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, &ValueEq<T>);
+    lua_pushcfunction(L, &Guarded<&ValueEqBody<T>>);
     lua_setfield(L, -2, "__eq");
-    lua_pushcfunction(L, &ValueToString<T>);
+    lua_pushcfunction(L, &Guarded<&ValueToStringBody<T>>);
     lua_setfield(L, -2, "__tostring");
     SetCommonFields(L, &BoxValue<T>, MetaName<T>() + 7);
   }
@@ -428,23 +425,6 @@ int ValueToStringBody(lua_State* L) {
   }
   lua_pushlstring(L, text.data(), text.size());
   return 1;
-}
-
-template <class T>
-int ValueIndex(lua_State* L) {
-  return engine::lua::Bridge(L, "__index", &ValueIndexBody<T>);
-}
-template <class T>
-int ValueNewIndex(lua_State* L) {
-  return engine::lua::Bridge(L, "__newindex", &ValueNewIndexBody<T>);
-}
-template <class T>
-int ValueEq(lua_State* L) {
-  return engine::lua::Bridge(L, "__eq", &ValueEqBody<T>);
-}
-template <class T>
-int ValueToString(lua_State* L) {
-  return engine::lua::Bridge(L, "__tostring", &ValueToStringBody<T>);
 }
 
 }  // namespace roster::lua
