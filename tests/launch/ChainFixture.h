@@ -132,11 +132,9 @@ class ChainFixture : public LaunchFixture {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // Why signature does not hold for bytes under the tag H.
   std::string WhyNot(const std::string& bytes, const std::string& signature) const {
-    std::string whyNot;
-    EXPECT_FALSE(engine::VerifyEd25519(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                       signature, keys_.publicKey, &whyNot));
-    return whyNot;
+    return testsupport::BundleSignatureWhyNot(bytes, "H", signature, keys_.publicKey);
   }
   std::string FailedLine(const std::string& url) const { return "Common ABDownload: Failed! from URL=" + url; }
 };
