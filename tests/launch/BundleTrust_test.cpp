@@ -256,10 +256,7 @@ TEST_F(DownloadChain, FailedDownloadKeepsThePreviousStore) {
     ServeMapping("1.0.0_1=1.0.1_2\n");
     WritePackage();
     std::string url = (bundleBase_.empty() ? BaseUrl() : bundleBase_) + "/bundles/d/n.H";
-    fs::create_directories(StoreFolder());
-    testsupport::WriteBundle(StoredCopy(), CommonAssets("previous"));
-    std::string previous = testsupport::ReadTextFile(StoredCopy());
-    engine::Preferences::SetString(kKey, "G2");
+    std::string previous = StorePrevious();
     Run();
     if (reason.empty()) reason = RequestError(url);
     if (c.requested) {
@@ -270,12 +267,7 @@ TEST_F(DownloadChain, FailedDownloadKeepsThePreviousStore) {
       EXPECT_TRUE(BundleRequests().empty());
     }
     EXPECT_EQ(log_.Lines(LogLevel::Warning), (std::vector<std::string>{FailedLine(url), reason}));
-    EXPECT_TRUE(log_.Lines(LogLevel::Error).empty());
-    EXPECT_FALSE(Logged(LogLevel::Info, "UpdateDllAB: " + StoreFolder()));
-    EXPECT_EQ(testsupport::ReadTextFile(StoredCopy()), previous);
-    EXPECT_EQ(StoreEntries(), std::vector<std::string>{"common"});
-    EXPECT_EQ(StoredHash(), "G2");
-    EXPECT_FALSE(Launched());
+    ExpectThePreviousStoreKept(previous);
     EXPECT_EQ(engine::http::LiveRequestCount(), 0);
   }
   bundleBase_.clear();

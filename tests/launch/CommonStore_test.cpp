@@ -339,9 +339,7 @@ TEST_F(StoreChain, DownloadIntoAFullFileSystemFailsCleanly) {
     std::string folder;
     ~Unmount() { ::umount(folder.c_str()); }
   } unmount{StoreFolder()};
-  testsupport::WriteBundle(StoredCopy(), CommonAssets("previous"));
-  const std::string previous = testsupport::ReadTextFile(StoredCopy());
-  engine::Preferences::SetString(kKey, "G2");
+  const std::string previous = StorePrevious();
   Run();
   const std::string url = BundleUrl("H");
   auto warnings = log_.Lines(LogLevel::Warning);
@@ -349,12 +347,7 @@ TEST_F(StoreChain, DownloadIntoAFullFileSystemFailsCleanly) {
   EXPECT_EQ(warnings[0], FailedLine(url));
   EXPECT_TRUE(warnings[1].starts_with("cannot write " + StoreFolder() + "/.common.tmp-")) << warnings[1];
   EXPECT_TRUE(warnings[1].ends_with(std::string(": ") + std::strerror(ENOSPC))) << warnings[1];
-  EXPECT_TRUE(log_.Lines(LogLevel::Error).empty());
-  EXPECT_FALSE(Logged(LogLevel::Info, "UpdateDllAB: " + StoreFolder()));
-  EXPECT_EQ(testsupport::ReadTextFile(StoredCopy()), previous);
-  EXPECT_EQ(StoreEntries(), std::vector<std::string>{"common"});
-  EXPECT_EQ(StoredHash(), "G2");
-  EXPECT_FALSE(Launched());
+  ExpectThePreviousStoreKept(previous);
 }
 
 // A store whose last step, the folder's sync, fails is a failed store: the
