@@ -16,6 +16,17 @@ std::shared_ptr<engine::AssetBundle> OpenLogged(const std::string& path) {
   return engine::AssetBundle::LoadFromFile(path);
 }
 
+// The failure of a file operation that throws IOError, as a store failure.
+template <typename Operation>
+std::optional<LaunchFailure> Stored(Operation operation) {
+  try {
+    operation();
+  } catch (const engine::IOError& e) {
+    return LaunchFailure{Stage::Store, std::string("store: ") + e.what()};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string CommonStore::FolderFor(std::string_view persistentDataPath, std::string_view identifier,
@@ -34,18 +45,22 @@ bool CommonStore::HasStoredCopy() const {
   return std::filesystem::is_directory(folder_, ec) && std::filesystem::is_regular_file(StoredPath(), ec);
 }
 
-std::optional<LaunchFailure> CommonStore::Write(std::span<const std::uint8_t> bytes) const {
+std::optional<LaunchFailure> CommonStore::MakeFolder() const {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder_, ec)) {
     std::filesystem::create_directories(folder_, ec);
     if (ec) return LaunchFailure{Stage::Store, "store: cannot create the folder " + folder_ + ": " + ec.message()};
   }
-  try {
-    engine::fs::WriteFileAtomic(StoredPath(), bytes);
-  } catch (const engine::IOError& e) {
-    return LaunchFailure{Stage::Store, std::string("store: ") + e.what()};
-  }
   return std::nullopt;
+}
+
+std::optional<LaunchFailure> CommonStore::Write(std::span<const std::uint8_t> bytes) const {
+  if (auto failure = MakeFolder()) return failure;
+  return Stored([&] { engine::fs::WriteFileAtomic(StoredPath(), bytes); });
+}
+
+std::optional<LaunchFailure> CommonStore::Adopt(const std::string& temporaryPath) const {
+  return Stored([&] { engine::fs::RenameIntoPlace(temporaryPath, StoredPath()); });
 }
 
 CommonStore::Opened CommonStore::Open() const {

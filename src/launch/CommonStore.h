@@ -8,8 +8,8 @@
 // Only the removals below delete anything: a copy that no longer loads and
 // the temporary files of ended writers.
 //
-// Returned bundles belong to the caller. Main thread only. Write returns its
-// failure as a value (stage Store, text "store: ..."); Open gives a null
+// Returned bundles belong to the caller. Main thread only. MakeFolder, Write
+// and Adopt return their failure as a value (stage Store, text "store: ..."); Open gives a null
 // bundle when the copy does not open; the removals report or ignore their
 // errors as each says, and never throw.
 #pragma once
@@ -44,11 +44,20 @@ class CommonStore {
   // True when the folder exists and holds the stored copy as a regular file.
   bool HasStoredCopy() const;
 
+  // Creates the folder with its parents when missing.
+  std::optional<LaunchFailure> MakeFolder() const;
+
   // Makes bytes the stored copy: creates the folder with its parents when
   // missing, then replaces the file atomically. On failure the previous copy
   // is left whole, except when only the last step, the folder's sync, fails:
   // the new copy is in place then, but not known to last.
   std::optional<LaunchFailure> Write(std::span<const std::uint8_t> bytes) const;
+
+  // Makes a file already written and fsynced in the folder (a download's
+  // temporary file) the stored copy: renames it over the copy, then syncs
+  // the folder. Failures are those of Write's last two steps; after a failed
+  // rename the file is still at temporaryPath, for its owner to remove.
+  std::optional<LaunchFailure> Adopt(const std::string& temporaryPath) const;
 
   struct Opened {
     std::shared_ptr<engine::AssetBundle> bundle;  // null when it did not open

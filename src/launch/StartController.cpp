@@ -54,10 +54,11 @@ std::optional<std::string> AnswerProblem(const engine::http::Request& request) {
   return std::nullopt;
 }
 
-// Logs the step's line and sends a GET with the client's standard settings.
+// Logs the step's line and sends a GET for a text answer with the client's
+// standard settings and its size limit for text.
 engine::http::Request SendGet(const std::string& tag, const std::string& url) {
   Log::Info(tag + url);
-  auto request = engine::http::Request::Get(url);
+  auto request = engine::http::Request::GetText(url);
   request.Send();
   return request;
 }
@@ -183,24 +184,40 @@ engine::Routine StartController::DownloadCommonABVersion(Progress downloading, C
 
 engine::Routine StartController::DownloadCommonAB(std::string url, launch::VersionRecord record, Progress downloading,
                                                   Completion downloadSuccess) {
-  auto request = SendGet("[DownloadCommonAB] ", url);
+  launch::BundleTrust trust(engine::Application::Setting("bundlePublicKey"), AllHotUpdateDllNames);
+  auto refuse = [&](const std::string& reason) {
+    Log::Warning("Common ABDownload: Failed! from URL=" + url);
+    Log::Warning(reason);
+  };
+  // No body can match a negative size, so it is not asked for.
+  if (auto failure = launch::BundleTrust::CheckSize(record)) {
+    refuse(failure->text);
+    co_return;
+  }
+  Log::Info("[DownloadCommonAB] " + url);
+  // The body goes to a temporary file in the store folder, so that storing
+  // it is a rename; a bundle longer than the record's size is cut there.
+  auto store = CommonBundleStore();
+  if (auto failure = store.MakeFolder()) throw engine::IOError(failure->text);
+  store.RemoveStaleTemporaries();
+  auto request = engine::http::Request::GetFile(url, store.folder(), dllABName, static_cast<std::uint64_t>(record.size));
+  request.Send();
   while (!request.IsDone()) {
     if (!downloading) throw engine::NullReferenceError("[DownloadCommonAB] no progress callback");
     downloading(request.downloadProgress(), record.size);
     co_await engine::NextFrame{};
   }
-  std::optional<launch::LaunchFailure> failure;
-  if (Failed(request))
-    failure = launch::LaunchFailure{launch::Stage::Download, request.error()};
-  else
-    failure = launch::BundleTrust(engine::Application::Setting("bundlePublicKey"), AllHotUpdateDllNames)
-                  .Check(record, {request.bytes()});
-  if (failure) {
-    Log::Warning("Common ABDownload: Failed! from URL=" + url);
-    Log::Warning(failure->text);
+  if (Failed(request)) {
+    refuse(request.error());
     co_return;
   }
-  UpdateDllAB(request.bytes());
+  launch::DownloadedBundle downloaded{request.filePath().value(), request.downloadedBytes(),
+                                      request.sha256Hex().value()};
+  if (auto failure = trust.Check(record, downloaded)) {
+    refuse(failure->text);
+    co_return;
+  }
+  UpdateDllAB(downloaded);
   engine::Preferences::SetString(GetCommonVersionKey(), record.hash);
   LoadGameDLL(downloadSuccess);
 }
@@ -214,13 +231,22 @@ launch::CommonStore StartController::CommonBundleStore() {
   return launch::CommonStore(StoreFolder(), engine::Application::streamingAssetsPath() + "/BuiltInAB", dllABName);
 }
 
-void StartController::UpdateDllAB(std::span<const std::uint8_t> dllData) {
+void StartController::UpdateDllABWith(
+    const std::function<std::optional<launch::LaunchFailure>(const launch::CommonStore&)>& write) {
   auto store = CommonBundleStore();
   Log::Info("UpdateDllAB: " + store.folder());
   store.RemoveStaleTemporaries();
   // Replaced atomically: a failure midway keeps the previous copy whole.
-  if (auto failure = store.Write(dllData)) throw engine::IOError(failure->text);
+  if (auto failure = write(store)) throw engine::IOError(failure->text);
   Log::Info("UpdateDllAB Success");
+}
+
+void StartController::UpdateDllAB(std::span<const std::uint8_t> dllData) {
+  UpdateDllABWith([&](const launch::CommonStore& store) { return store.Write(dllData); });
+}
+
+void StartController::UpdateDllAB(const launch::DownloadedBundle& downloaded) {
+  UpdateDllABWith([&](const launch::CommonStore& store) { return store.Adopt(downloaded.path); });
 }
 
 std::string StartController::GetCommonVersionKey() {

@@ -26,6 +26,7 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Routine.h"
+#include "launch/BundleTrust.h"
 #include "launch/CommonStore.h"
 #include "launch/VersionRecord.h"
 
@@ -72,11 +73,18 @@ class StartController : public engine::Component {
 
   engine::Routine DownloadVersionMapping(Completion downloadFinish);
   engine::Routine DownloadCommonABVersion(Progress downloading, Completion downloadSuccess);
-  // The record gives the hash, the size (the progress total) and the
-  // signature the download is checked against.
+  // The record gives the hash, the size (the progress total and the most
+  // the download may bring) and the signature the download is checked
+  // against.
   engine::Routine DownloadCommonAB(std::string url, launch::VersionRecord record, Progress downloading,
                                    Completion downloadSuccess);
+  // Makes the downloaded bytes the stored copy, logging the store folder
+  // before and "UpdateDllAB Success" after; throws the store's failure.
+  // From bytes in memory, or from the file a download left in the store
+  // folder (renamed into place).
   void UpdateDllAB(std::span<const std::uint8_t> dllData);
+  void UpdateDllAB(const launch::DownloadedBundle& downloaded);
+  void UpdateDllABWith(const std::function<std::optional<launch::LaunchFailure>(const launch::CommonStore&)>& write);
   static std::string GetCommonVersionKey();
   // The store of the running build, formed anew on each call.
   static launch::CommonStore CommonBundleStore();

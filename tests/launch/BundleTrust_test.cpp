@@ -3,6 +3,11 @@
 // assembly; then every way a download fails through the chain.
 #include "launch/BundleTrust.h"
 
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
 #include "ChainFixture.h"
 
 namespace launchtest {
@@ -21,13 +26,17 @@ class BundleTrustCheck : public ::testing::Test {
     testsupport::WriteBundle(path, assets);
     return testsupport::ReadTextFile(path);
   }
-  std::string Sign(const std::string& bytes, const std::string& privateKey) const {
-    return engine::SignEd25519(View(bytes), privateKey);
+  // The bytes as a download leaves them: in a file, with size and digest.
+  launch::DownloadedBundle Downloaded(const std::string& bytes) {
+    auto path = tmp_.path() / (".common.tmp-" + std::to_string(++made_));
+    testsupport::WriteTextFile(path, bytes);
+    return {path.string(), bytes.size(), testsupport::Sha256Hex(bytes)};
+  }
+  std::string Sign(const std::string& bytes, const std::string& privateKey, const std::string& hash = "H") const {
+    return testsupport::BundleSignature(bytes, hash, privateKey);
   }
   static std::string WhyNot(const std::string& bytes, const std::string& signature, const std::string& key) {
-    std::string whyNot;
-    EXPECT_FALSE(engine::VerifyEd25519(View(bytes), signature, key, &whyNot));
-    return whyNot;
+    return testsupport::BundleSignatureWhyNot(bytes, "H", signature, key);
   }
   static LaunchFailure Untrusted(const std::string& reason) { return {Stage::Verify, "verify: " + reason}; }
 
@@ -49,15 +58,19 @@ TEST_F(BundleTrustCheck, StoresOnlyASignedBundleThatHoldsEveryAssembly) {
   retyped[0] = {kAssemblyNames[0], "Scene", "{\"objects\": []}"};
   const std::string wrongType = BundleBytes(retyped);
   const std::string noBundle = "signed, but not a bundle";
-  std::string noBundleWhy;
+  std::string noBundleWhy, emptyWhy;
   engine::AssetBundle::AssetsOf(View(noBundle), &noBundleWhy);
+  engine::AssetBundle::AssetsOf({}, &emptyWhy);
+  const std::string cut = good.substr(0, good.size() - 1);
 
   struct Case {
     const char* what;
     std::optional<std::string> key;        // the application's key
-    std::string bytes;                     // the body
+    std::string bytes;                     // the body in the file
     std::optional<std::string> signature;  // the record's fifth field
     std::optional<LaunchFailure> expected;
+    std::string hash = "H";                // the record's hash
+    std::optional<std::int64_t> size = {}; // the record's size, when not the body's
   };
   const std::vector<Case> cases{
       {"signed bundle", keys_.publicKey, good, goodSignature, std::nullopt},
@@ -69,6 +82,8 @@ TEST_F(BundleTrustCheck, StoresOnlyASignedBundleThatHoldsEveryAssembly) {
       {"no signature field", keys_.publicKey, good, std::nullopt,
        Untrusted("the version record carries no bundle signature")},
       {"empty signature field", keys_.publicKey, good, "", Untrusted("the version record carries no bundle signature")},
+      {"signed under another tag: no replay under this one", keys_.publicKey, good, Sign(good, keys_.privateKey, "H0"),
+       Untrusted("the bundle signature does not hold: signature does not match")},
       {"signature of other bytes", keys_.publicKey, good, Sign(good + "x", keys_.privateKey),
        Untrusted("the bundle signature does not hold: " +
                  WhyNot(good, Sign(good + "x", keys_.privateKey), keys_.publicKey))},
@@ -81,8 +96,16 @@ TEST_F(BundleTrustCheck, StoresOnlyASignedBundleThatHoldsEveryAssembly) {
        Untrusted("the bundle signature does not hold: " + WhyNot(good, "not base64!", keys_.publicKey))},
       {"malformed key", "not a key", good, goodSignature,
        Untrusted("the bundle signature does not hold: " + WhyNot(good, goodSignature, "not a key"))},
+      {"a body shorter than the record says", keys_.publicKey, cut, goodSignature,
+       Untrusted("the downloaded bundle is " + std::to_string(cut.size()) + " bytes where the version record says " +
+                 std::to_string(good.size())),
+       "H", static_cast<std::int64_t>(good.size())},
+      {"a negative size", keys_.publicKey, good, goodSignature,
+       Untrusted("the version record's size -1 is negative, so no bundle can match it"), "H", -1},
       {"signed bytes that are no bundle", keys_.publicKey, noBundle, Sign(noBundle, keys_.privateKey),
        Untrusted("the downloaded bundle does not open: " + noBundleWhy)},
+      {"a signed empty body", keys_.publicKey, "", Sign("", keys_.privateKey),
+       Untrusted("the downloaded bundle does not open: " + emptyWhy)},
       {"unsigned bytes that are no bundle: the signature is checked first", keys_.publicKey, noBundle, std::nullopt,
        Untrusted("the version record carries no bundle signature")},
       {"signed bundle without an assembly", keys_.publicKey, lacking, Sign(lacking, keys_.privateKey),
@@ -93,37 +116,76 @@ TEST_F(BundleTrustCheck, StoresOnlyASignedBundleThatHoldsEveryAssembly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     launch::VersionRecord record;
-    record.hash = "H";
-    record.size = static_cast<std::int64_t>(c.bytes.size());
+    record.hash = c.hash;
+    record.size = c.size.value_or(static_cast<std::int64_t>(c.bytes.size()));
     record.signature = c.signature;
     launch::BundleTrust trust(c.key, kAssemblyNames);
-    auto failure = trust.Check(record, {View(c.bytes)});
+    auto downloaded = Downloaded(c.bytes);
+    auto failure = trust.Check(record, downloaded);
     ASSERT_EQ(failure.has_value(), c.expected.has_value()) << (failure ? failure->text : "(trusted)");
     if (failure) {
       EXPECT_EQ(failure->stage, Stage::Verify);
       EXPECT_EQ(failure->text, c.expected->text);
     }
+    EXPECT_EQ(testsupport::ReadTextFile(downloaded.path), c.bytes) << "the check leaves the file as it was";
   }
 }
 
 // --- through the chain ------------------------------------------------------
 
+// Answers every GET over HTTPS with a chunked body that never ends.
+class EndlessServer {
+ public:
+  explicit EndlessServer(const testsupport::TestCerts& certs)
+      : server_(certs.serverCert.c_str(), certs.serverKey.c_str()) {
+    server_.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+        return !stopping_ && sink.write(chunk_.data(), chunk_.size());
+      });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~EndlessServer() {
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  EndlessServer(const EndlessServer&) = delete;
+  EndlessServer& operator=(const EndlessServer&) = delete;
+
+  std::string baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::SSLServer server_;
+  const std::string chunk_ = std::string(100, 'x');
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  int port_ = 0;
+};
+
 using DownloadChain = ChainFixture;
 
 // Every way a download can fail: two warnings, and the previous copy and
-// its hash stay as they were.
+// its hash stay as they were, with no temporary file beside them.
 TEST_F(DownloadChain, FailedDownloadKeepsThePreviousStore) {
   struct Case {
     const char* what;
-    // Prepares the servers and the record; returns the failure reason, or
-    // an empty text when it is the request's own error text.
-    std::function<std::string(std::unique_ptr<dataserver::DataServer>& extra)> prepare;
+    // Prepares the servers and the record, keeping alive what it starts;
+    // returns the failure reason, or an empty text when it is the request's
+    // own error text.
+    std::function<std::string(std::shared_ptr<void>& keep)> prepare;
+    bool requested = true;  // the bundle is asked for
+  };
+  auto bundleServer = [&](std::shared_ptr<void>& keep, auto server) {
+    bundleBase_ = server->baseUrl();
+    keep = std::move(server);
   };
   const std::vector<Case> cases{
       {"cut transfer",
-       [&](auto& extra) {
-         extra = ExtraServer(true, 0, 1000);
-         bundleBase_ = extra->baseUrl();
+       [&](auto& keep) {
+         bundleServer(keep, ExtraServer(true, 0, 1000));
          std::string bytes = ServeBundle("H", "downloaded", 20000);
          ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
          return std::string();
@@ -134,13 +196,39 @@ TEST_F(DownloadChain, FailedDownloadKeepsThePreviousStore) {
          return std::string("HTTP/1.1 404 Not Found");
        }},
       {"untrusted bundle server",
-       [&](auto& extra) {
-         extra = ExtraServer(false);
-         bundleBase_ = extra->baseUrl();
+       [&](auto& keep) {
+         bundleServer(keep, ExtraServer(false));
          std::string bytes = ServeBundle("H");
          ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
          return std::string();
        }},
+      {"an endless body: cut as soon as it passes the record's size",
+       [&](auto& keep) {
+         bundleServer(keep, std::make_unique<EndlessServer>(certs_));
+         ServeRecord("1.2.3", 45, "d#n#H#1000#" + Sign(std::string(1000, 'x')));
+         return std::string("the answer is longer than the limit of 1000 bytes");
+       }},
+      {"a body whose length is over the record's size: refused before it is read",
+       [&](auto&) {
+         std::string bytes = ServeBundle("H");
+         ServeRecord("1.2.3", 45, SignedRecord("H", bytes, static_cast<std::int64_t>(bytes.size()) - 1));
+         return "the answer's Content-Length of " + std::to_string(bytes.size()) + " bytes is over the limit of " +
+                std::to_string(bytes.size() - 1) + " bytes";
+       }},
+      {"a body shorter than the record's size",
+       [&](auto&) {
+         std::string bytes = ServeBundle("H");
+         ServeRecord("1.2.3", 45, SignedRecord("H", bytes, static_cast<std::int64_t>(bytes.size()) + 1));
+         return "verify: the downloaded bundle is " + std::to_string(bytes.size()) +
+                " bytes where the version record says " + std::to_string(bytes.size() + 1);
+       }},
+      {"a negative size: not asked for",
+       [&](auto&) {
+         std::string bytes = ServeBundle("H");
+         ServeRecord("1.2.3", 45, SignedRecord("H", bytes, -1));
+         return std::string("verify: the version record's size -1 is negative, so no bundle can match it");
+       },
+       false},
       {"bundle changed after signing",
        [&](auto&) {
          std::string bytes = ServeBundle("H");
@@ -163,26 +251,23 @@ TEST_F(DownloadChain, FailedDownloadKeepsThePreviousStore) {
     Fresh();
     bundleBase_.clear();
     fs::remove_all(ServerRoot() / "bundles");
-    std::unique_ptr<dataserver::DataServer> extra;
-    std::string reason = c.prepare(extra);
+    std::shared_ptr<void> keep;
+    std::string reason = c.prepare(keep);
     ServeMapping("1.0.0_1=1.0.1_2\n");
     WritePackage();
     std::string url = (bundleBase_.empty() ? BaseUrl() : bundleBase_) + "/bundles/d/n.H";
-    fs::create_directories(StoreFolder());
-    testsupport::WriteBundle(StoredCopy(), CommonAssets("previous"));
-    std::string previous = testsupport::ReadTextFile(StoredCopy());
-    engine::Preferences::SetString(kKey, "G2");
+    std::string previous = StorePrevious();
     Run();
     if (reason.empty()) reason = RequestError(url);
-    EXPECT_EQ(From("[DownloadCommonAB] " + url, 3),
-              (std::vector<std::string>{"[DownloadCommonAB] " + url, FailedLine(url), reason}));
+    if (c.requested) {
+      EXPECT_EQ(From("[DownloadCommonAB] " + url, 3),
+                (std::vector<std::string>{"[DownloadCommonAB] " + url, FailedLine(url), reason}));
+    } else {
+      EXPECT_EQ(From(RecordLine(), 3), (std::vector<std::string>{RecordLine(), FailedLine(url), reason}));
+      EXPECT_TRUE(BundleRequests().empty());
+    }
     EXPECT_EQ(log_.Lines(LogLevel::Warning), (std::vector<std::string>{FailedLine(url), reason}));
-    EXPECT_TRUE(log_.Lines(LogLevel::Error).empty());
-    EXPECT_FALSE(Logged(LogLevel::Info, "UpdateDllAB: " + StoreFolder()));
-    EXPECT_EQ(testsupport::ReadTextFile(StoredCopy()), previous);
-    EXPECT_EQ(StoreEntries(), std::vector<std::string>{"common"});
-    EXPECT_EQ(StoredHash(), "G2");
-    EXPECT_FALSE(Launched());
+    ExpectThePreviousStoreKept(previous);
     EXPECT_EQ(engine::http::LiveRequestCount(), 0);
   }
   bundleBase_.clear();

@@ -132,11 +132,26 @@ class ChainFixture : public LaunchFixture {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // A copy stored by an earlier download, with its hash G2; returns its bytes.
+  std::string StorePrevious() {
+    fs::create_directories(StoreFolder());
+    testsupport::WriteBundle(StoredCopy(), CommonAssets("previous"));
+    engine::Preferences::SetString(kKey, "G2");
+    return testsupport::ReadTextFile(StoredCopy());
+  }
+  // After a failed download: the copy of StorePrevious() with no temporary
+  // file beside it, its hash, and nothing stored or launched.
+  void ExpectThePreviousStoreKept(const std::string& previous) const {
+    EXPECT_TRUE(log_.Lines(LogLevel::Error).empty());
+    EXPECT_FALSE(Logged(LogLevel::Info, "UpdateDllAB: " + StoreFolder()));
+    EXPECT_EQ(testsupport::ReadTextFile(StoredCopy()), previous);
+    EXPECT_EQ(StoreEntries(), std::vector<std::string>{"common"});
+    EXPECT_EQ(StoredHash(), "G2");
+    EXPECT_FALSE(Launched());
+  }
+  // Why signature does not hold for bytes under the tag H.
   std::string WhyNot(const std::string& bytes, const std::string& signature) const {
-    std::string whyNot;
-    EXPECT_FALSE(engine::VerifyEd25519(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                       signature, keys_.publicKey, &whyNot));
-    return whyNot;
+    return testsupport::BundleSignatureWhyNot(bytes, "H", signature, keys_.publicKey);
   }
   std::string FailedLine(const std::string& url) const { return "Common ABDownload: Failed! from URL=" + url; }
 };

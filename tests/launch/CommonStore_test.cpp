@@ -2,6 +2,7 @@
 // failure leaves, which copy opens; then a failed store through the chain.
 #include "launch/CommonStore.h"
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,58 @@ TEST_F(CommonStoreUnit, WriteReplacesTheCopyWholeOrNotAtAll) {
       } else if (copyBefore) {
         EXPECT_EQ(testsupport::ReadTextFile(store_.StoredPath()), *copyBefore) << "the previous copy is whole";
       }
+    }
+    EXPECT_TRUE(log_.Entries().empty()) << "the store logs nothing of its own";
+  }
+}
+
+// A download's file, written and fsynced in the folder, is renamed into
+// place: the same whole-or-nothing outcomes as a write, and a file that was
+// not renamed stays for its owner to remove.
+TEST_F(CommonStoreUnit, AdoptRenamesADownloadedFileIntoPlace) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;  // after the previous copy is written
+    engine::fs::Fault fault;
+    std::function<std::string()> error;  // empty: adopted
+    bool replaced = false;
+  };
+  const std::vector<Case> cases{
+      {"an old copy is replaced", [] {}, engine::fs::Fault::None, nullptr, true},
+      {"no copy yet", [&] { fs::remove(store_.StoredPath()); }, engine::fs::Fault::None, nullptr, true},
+      {"rename fails", [] {}, engine::fs::Fault::RenameFails,
+       [&] { return "store: cannot replace " + store_.StoredPath() + ": " + std::strerror(EIO); }},
+      {"the folder's sync after the rename fails", [] {}, engine::fs::Fault::FolderSyncFails,
+       [&] { return "store: cannot sync the folder of " + store_.StoredPath() + ": " + std::strerror(EIO); }, true},
+      {"a folder where the copy should be",
+       [&] {
+         fs::remove(store_.StoredPath());
+         testsupport::WriteTextFile(store_.StoredPath() + "/inside", "kept");
+       },
+       engine::fs::Fault::None,
+       [&] { return "store: cannot replace " + store_.StoredPath() + ": " + std::strerror(EISDIR); }},
+  };
+  const std::string temporary = folder_ + "/.common.tmp-1-2";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "data");
+    ASSERT_EQ(store_.MakeFolder(), std::nullopt);
+    testsupport::WriteTextFile(store_.StoredPath(), "previous");
+    c.prepare();
+    testsupport::WriteTextFile(temporary, "downloaded");
+    engine::fs::SetFaultForTests(c.fault);
+    auto failure = store_.Adopt(temporary);
+    engine::fs::SetFaultForTests(engine::fs::Fault::None);
+    if (!c.error) {
+      EXPECT_EQ(failure, std::nullopt);
+    } else {
+      EXPECT_EQ(failure, (LaunchFailure{Stage::Store, c.error()}));
+    }
+    EXPECT_EQ(fs::exists(temporary), !c.replaced) << "the file is either the copy or still the download's";
+    if (c.replaced) {
+      EXPECT_EQ(testsupport::ReadTextFile(store_.StoredPath()), "downloaded");
+    } else if (fs::is_regular_file(store_.StoredPath())) {
+      EXPECT_EQ(testsupport::ReadTextFile(store_.StoredPath()), "previous") << "the previous copy is whole";
     }
     EXPECT_TRUE(log_.Entries().empty()) << "the store logs nothing of its own";
   }
@@ -221,18 +274,20 @@ TEST_F(StoreChain, StoreFailureKeepsThePreviousCopyAndHash) {
     engine::fs::Fault fault;
     // Spoils the store; returns the expected error.
     std::function<std::string()> prepare;
+    bool downloaded;  // the failure comes after the download, not before it
   };
   const std::vector<Case> cases{
-      {"disk full", engine::fs::Fault::DiskFull,
-       [&] { return "store: cannot write " + StoredCopy() + ": " + std::strerror(ENOSPC); }},
-      {"a file where the store folder should be", engine::fs::Fault::None,
+      {"the rename over the copy fails", engine::fs::Fault::RenameFails,
+       [&] { return "store: cannot replace " + StoredCopy() + ": " + std::strerror(EIO); }, true},
+      {"a file where the store folder should be: nothing is asked for", engine::fs::Fault::None,
        [&] {
          fs::remove_all(StoreFolder());
          testsupport::WriteTextFile(StoreFolder(), "kept");
          std::error_code ec;
          fs::create_directories(StoreFolder(), ec);
          return "store: cannot create the folder " + StoreFolder() + ": " + ec.message();
-       }},
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,15 +310,44 @@ TEST_F(StoreChain, StoreFailureKeepsThePreviousCopyAndHash) {
     engine::fs::SetFaultForTests(c.fault);
     Run();
     engine::fs::SetFaultForTests(engine::fs::Fault::None);
-    EXPECT_EQ(From("[DownloadCommonAB] " + BundleUrl("H"), 3),
-              (std::vector<std::string>{"[DownloadCommonAB] " + BundleUrl("H"), "UpdateDllAB: " + StoreFolder(), error}));
+    std::vector<std::string> expected{"[DownloadCommonAB] " + BundleUrl("H")};
+    if (c.downloaded) expected.push_back("UpdateDllAB: " + StoreFolder());
+    expected.push_back(error);
+    EXPECT_EQ(From("[DownloadCommonAB] " + BundleUrl("H"), expected.size()), expected);
     EXPECT_EQ(log_.Lines(LogLevel::Error), std::vector<std::string>{error});
     EXPECT_EQ(log_.Entries().back().text, error) << "nothing runs after the failure";
     EXPECT_FALSE(Logged(LogLevel::Info, "UpdateDllAB Success"));
+    EXPECT_EQ(BundleRequests().size(), c.downloaded ? 1u : 0u);
     EXPECT_EQ(snapshot(), before) << "the previous copy is whole and nothing is left behind";
     EXPECT_EQ(StoredHash(), "G2");
     EXPECT_FALSE(Launched());
   }
+}
+
+// A download into a file system with no room left: the body's file cannot
+// grow, so the download fails as any other; the previous copy, its hash and
+// the folder stay as they were.
+TEST_F(StoreChain, DownloadIntoAFullFileSystemFailsCleanly) {
+  Fresh();
+  std::string bytes = ServeBundle("H", "downloaded", 512 * 1024);
+  ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
+  WritePackage();
+  fs::create_directories(StoreFolder());
+  if (::mount("tmpfs", StoreFolder().c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { ::umount(folder.c_str()); }
+  } unmount{StoreFolder()};
+  const std::string previous = StorePrevious();
+  Run();
+  const std::string url = BundleUrl("H");
+  auto warnings = log_.Lines(LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], FailedLine(url));
+  EXPECT_TRUE(warnings[1].starts_with("cannot write " + StoreFolder() + "/.common.tmp-")) << warnings[1];
+  EXPECT_TRUE(warnings[1].ends_with(std::string(": ") + std::strerror(ENOSPC))) << warnings[1];
+  ExpectThePreviousStoreKept(previous);
 }
 
 // A store whose last step, the folder's sync, fails is a failed store: the
@@ -377,31 +461,57 @@ TEST_F(StoreChain, StoredAssemblyThatTheInterpreterRejectsKeepsTheStore) {
   EXPECT_TRUE(StoredCopyExists());
 }
 
-// Temporary files of a run killed while it wrote (the store's copy, the
-// preference file) are removed at the next start; those of a process that
-// still runs are not stale.
+// Temporary files of a run killed while it wrote or downloaded (the store's
+// copy, the preference file) are removed at the next start, whether it
+// downloads or not and whether its download holds; those of a process that
+// still runs are not stale, and none is ever opened as a bundle.
 TEST_F(StoreChain, StaleTemporariesAreRemovedAtTheNextStart) {
   const std::string dead = std::to_string(EndedProcess());
   const std::string live = std::to_string(::getpid());
-
-  Fresh();
-  ServeRecord("1.2.3", 45, "d#n#G#100");  // the packed hash: no download
-  WritePackage();
-  fs::create_directories(StoreFolder());
-  const std::vector<std::string> stale{StoreFolder() + "/.common.tmp-" + dead + "-17",
-                                       (dir_ / (".prefs.json.tmp-" + dead + "-3")).string()};
-  const std::vector<std::string> kept{StoreFolder() + "/.common.tmp-" + live + "-5",  // a writer that runs
-                                      StoreFolder() + "/.other.tmp-" + dead + "-1",  // not the store's
-                                      StoreFolder() + "/notes.txt"};
-  for (const auto& path : stale) testsupport::WriteTextFile(path, "partial");
-  for (const auto& path : kept) testsupport::WriteTextFile(path, "kept");
-  NewRun();
-  Run();
-  ASSERT_TRUE(Launched());
-  for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
-  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
-  EXPECT_TRUE(log_.Lines(LogLevel::Warning).empty());
-  EXPECT_TRUE(log_.Lines(LogLevel::Error).empty());
+  struct Case {
+    const char* what;
+    std::function<void()> serve;  // the record and bundle of the next start
+    bool launches;
+  };
+  const std::vector<Case> cases{
+      {"no download: the packed hash is current", [&] { ServeRecord("1.2.3", 45, "d#n#G#100"); }, true},
+      {"a download that is stored",
+       [&] {
+         std::string bytes = ServeBundle("H");
+         ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
+       },
+       true},
+      {"a download that fails",
+       [&] {
+         std::string bytes = ServeBundle("H");
+         ServeRecord("1.2.3", 45, "d#n#H#" + std::to_string(bytes.size()) + "#" + Sign("other bytes"));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    c.serve();
+    WritePackage();
+    fs::create_directories(StoreFolder());
+    // A killed download: a whole bundle that no check has passed.
+    const std::vector<std::string> stale{StoreFolder() + "/.common.tmp-" + dead + "-17",
+                                         (dir_ / (".prefs.json.tmp-" + dead + "-3")).string()};
+    testsupport::WriteBundle(stale[0], CommonAssets("never checked"));
+    testsupport::WriteTextFile(stale[1], "partial");
+    const std::vector<std::string> kept{StoreFolder() + "/.common.tmp-" + live + "-5",  // a writer that runs
+                                        StoreFolder() + "/.other.tmp-" + dead + "-1",  // not the store's
+                                        StoreFolder() + "/notes.txt"};
+    for (const auto& path : kept) testsupport::WriteTextFile(path, "kept");
+    NewRun();
+    Run();
+    EXPECT_EQ(Launched(), c.launches);
+    for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_FALSE(Logged(LogLevel::Info, GameLine("never checked")));
+    EXPECT_EQ(log_.Lines(LogLevel::Warning).size(), c.launches ? 0u : 2u);
+    EXPECT_TRUE(log_.Lines(LogLevel::Error).empty());
+  }
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "launch/SceneController.h"
 #include "launch/StartController.h"
 #include "launch/StartSceneUI.h"
+#include "support/BundleSigning.h"
 #include "support/TestBundles.h"
 #include "support/TestCerts.h"
 #include "support/LaunchState.h"
@@ -267,13 +268,20 @@ class LaunchFixture : public ::testing::Test {
     }
     return request.error();
   }
-  std::string Sign(const std::string& bytes) const {
-    return engine::SignEd25519(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                               keys_.privateKey);
+  // The record's fifth field for bytes stored under hash.
+  std::string Sign(const std::string& bytes, const std::string& hash = "H") const {
+    return testsupport::BundleSignature(bytes, hash, keys_.privateKey);
   }
-  // A signed record "d#n#hash#size#signature" for a served bundle.
-  std::string SignedRecord(const std::string& hash, const std::string& bytes, const std::string& size = "") {
-    return "d#n#" + hash + "#" + (size.empty() ? std::to_string(bytes.size()) : size) + "#" + Sign(bytes);
+  // A signed record "d#n#hash#size#signature" for a served bundle; size: the
+  // record's fourth field when it is not the bytes' size (the signature is
+  // then made over that size, as a publisher who got it wrong would).
+  std::string SignedRecord(const std::string& hash, const std::string& bytes,
+                           std::optional<std::int64_t> size = std::nullopt) const {
+    std::int64_t recordSize = size.value_or(static_cast<std::int64_t>(bytes.size()));
+    std::string signature =
+        recordSize < 0 ? Sign(bytes, hash)
+                       : testsupport::BundleSignature(bytes, hash, keys_.privateKey, static_cast<std::uint64_t>(recordSize));
+    return "d#n#" + hash + "#" + std::to_string(recordSize) + "#" + signature;
   }
   // A second server on the same folder (after StartServer), e.g. for
   // bundles only: set bundleBase_ to its baseUrl before WritePackage.

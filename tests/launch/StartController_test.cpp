@@ -119,7 +119,7 @@ TEST_F(DownloadStep, ProgressOncePerFrameWithTheRecordSizeAsTotal) {
   StartServer(true, 1'000'000);
   ServeMapping("1.0.0_1=1.0.1_2\n");
   std::string bytes = ServeBundle("H", "downloaded", 200'000);
-  ServeRecord("1.2.3", 45, SignedRecord("H", bytes, "100"));  // the total is the record's, not the bytes'
+  ServeRecord("1.2.3", 45, SignedRecord("H", bytes));
   WritePackage();
   Boot();  // no consent: we drive the chain
   ASSERT_TRUE(RunUntil([&] { return Controller() != nullptr && Controller()->started(); }));
@@ -148,7 +148,7 @@ TEST_F(DownloadStep, ProgressOncePerFrameWithTheRecordSizeAsTotal) {
   EXPECT_TRUE(firstInTheSendingStep) << "progress starts in the frame that sends the request";
   for (std::size_t i = 0; i < reports.size(); ++i) {
     EXPECT_EQ(reports[i].frame, reports[0].frame + i) << "one report per frame, " << i;
-    EXPECT_EQ(reports[i].total, 100);
+    EXPECT_EQ(reports[i].total, static_cast<std::int64_t>(bytes.size())) << "the record's size";
     EXPECT_GE(reports[i].fraction, 0.0f);
     EXPECT_LE(reports[i].fraction, 1.0f);
     if (i > 0) {
@@ -181,7 +181,7 @@ TEST_F(DownloadStep, AbandonedDownloadReleasesItsRequest) {
   Frames(20);
   EXPECT_EQ(reports, reportsAtDestroy) << "an abandoned download reports nothing more";
   EXPECT_EQ(done, 0);
-  EXPECT_FALSE(fs::exists(StoreFolder()));
+  EXPECT_EQ(StoreEntries(), std::vector<std::string>{}) << "no copy, and the download's file is gone";
   EXPECT_EQ(StoredHash(), std::nullopt);
   EXPECT_TRUE(log_.Lines(LogLevel::Warning).empty());
   EXPECT_TRUE(log_.Lines(LogLevel::Error).empty());
@@ -209,9 +209,10 @@ TEST_F(DownloadStep, StepsStartedAloneNeedTheirCallbacksAndConfiguration) {
   Frames(5);
   EXPECT_EQ(log_.Lines(LogLevel::Error), std::vector<std::string>{"[DownloadCommonAB] no progress callback"});
   EXPECT_EQ(done, 0);
-  EXPECT_FALSE(fs::exists(StoreFolder()));
   EXPECT_EQ(StoredHash(), std::nullopt);
   ASSERT_TRUE(RunUntil([] { return engine::http::LiveRequestCount() == 0; }));
+  Frames(5);
+  EXPECT_EQ(StoreEntries(), std::vector<std::string>{}) << "no copy, and the download's file is gone";
 }
 
 // --- game loading -----------------------------------------------------------

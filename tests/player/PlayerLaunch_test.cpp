@@ -1,6 +1,7 @@
 // The whole launch as a user sees it: build/starthost runs a copy of the
 // sample package against a data server on 127.0.0.1 over HTTPS with a test CA.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,10 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DataServer.h"
 #include "engine/net/Signature.h"
+#include "support/BundleSigning.h"
 #include "support/PlayerRun.h"
 #include "support/TestBundles.h"
 #include "support/TestCerts.h"
@@ -47,6 +50,14 @@ class PlayerLaunch : public ::testing::Test {
   fs::path Root() const { return dir_ / "server"; }
   std::string Store() const { return (Data() / "com.example.starthost" / "1.2.3-50").string(); }
   std::string Base() const { return server_->baseUrl(); }
+  // The names in the store folder, hidden ones included; none when it is missing.
+  std::vector<std::string> StoreEntries() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Store(), ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   // Starts (or restarts, on the same port) the data server; the package's
   // configuration names its address and app.json the key of the bundle signer.
@@ -95,8 +106,7 @@ class PlayerLaunch : public ::testing::Test {
     auto bundle = Root() / "bundles" / "common" / "common.served-2";
     testsupport::WriteBundle(bundle, assets);
     served_ = testsupport::ReadTextFile(bundle);
-    std::string signature = engine::SignEd25519(
-        std::span(reinterpret_cast<const std::uint8_t*>(served_.data()), served_.size()), keys_.privateKey);
+    std::string signature = testsupport::BundleSignature(served_, "served-2", keys_.privateKey);
     testsupport::WriteTextFile(Root() / "android" / "versionmapping.txt", "1.0.0_7=1.0.1_8\n1.2.3_45=1.2.4_50\n");
     testsupport::WriteTextFile(Root() / "android" / "1.2.4" / "50" / "commonversion.txt",
                                "common#common#served-2#" + std::to_string(served_.size()) + "#" + signature);
@@ -212,8 +222,41 @@ TEST_F(PlayerLaunch, EndingDuringTheDownloadStoresNothing) {
   ASSERT_GE(lines.size(), 2u) << r.err;
   EXPECT_EQ(lines[lines.size() - 2], "info: [DownloadCommonAB] " + Base() + "/bundles/common/common.served-2");
   EXPECT_EQ(lines.back(), "error: stopped after 100 frames (--max-frames)");
-  EXPECT_FALSE(fs::exists(Store() + "/common"));
+  EXPECT_EQ(StoreEntries(), std::vector<std::string>{}) << "no copy, and the download's file went with the run";
   EXPECT_EQ(testsupport::ReadTextFile(Data() / "prefs.json").find("CommonVersion"), std::string::npos);
+}
+
+// A run killed while the bundle comes leaves the download's file behind; the
+// next start removes it, downloads anew and stores the bundle.
+TEST_F(PlayerLaunch, AKillDuringTheDownloadLeavesNothingAfterTheNextStart) {
+  StartServer(true, 1000);
+  ServeNewerCommon();
+  std::vector<std::string> args{"--app", App().string(), "--data", Data().string(), "--ca-file", CaFile(),
+                                "--press", "OK", "--fps", "500", "--max-frames", "100000"};
+  pid_t player = testsupport::StartPlayer(args, dir_);
+  ASSERT_GT(player, 0);
+  const std::string partial = ".common.tmp-" + std::to_string(player) + "-";
+  auto downloading = [&] {
+    for (const auto& name : StoreEntries())
+      if (std::error_code ec; name.starts_with(partial) && fs::file_size(fs::path(Store()) / name, ec) > 0 && !ec)
+        return true;
+    return false;
+  };
+  for (int i = 0; i < 4000 && !downloading(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  bool caught = downloading();
+  ::kill(player, SIGKILL);
+  ::waitpid(player, nullptr, 0);
+  ASSERT_TRUE(caught) << testsupport::ReadTextFile(dir_ / "err");
+  auto left = StoreEntries();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(partial)) << "a killed run removes nothing";
+
+  StartServer();
+  auto next = Start({"--ca-file", CaFile(), "--exit-on-scene", "LaunchScene", "--max-frames", "5000"});
+  EXPECT_EQ(next.code, 0) << next.err;
+  EXPECT_EQ(next.err, LaunchLog(true));
+  EXPECT_EQ(StoreEntries(), std::vector<std::string>{"common"});
+  EXPECT_EQ(testsupport::ReadTextFile(Store() + "/common"), served_);
 }
 
 // A server the player cannot trust: the test CA not given, or a certificate

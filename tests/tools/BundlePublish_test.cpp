@@ -161,7 +161,6 @@ TEST_F(BundlePublish, KeysOfTheWrongKindAreRefusedClearly) {
   };
   const Case cases[] = {
       {"sign " + P("common") + " --hash h --key " + P("pub.pem"), P("pub.pem") + ": a public key, where the private key is needed"},
-      {"sign " + P("common") + " --key " + P("pub.pem"), P("pub.pem") + ": a public key, where the private key is needed"},
       {"sign " + P("common") + " --hash h --key " + P("ec.pem"), P("ec.pem") + ": a key of type EC, where an Ed25519 key is needed"},
       {"record " + P("common") + " --folder f --name n --hash h --key " + P("raw.key"),
        P("raw.key") + ": not a PEM private key (PKCS#8)"},
@@ -177,6 +176,14 @@ TEST_F(BundlePublish, KeysOfTheWrongKindAreRefusedClearly) {
     EXPECT_EQ(run.err, "error: " + c.err + "\n");
     EXPECT_EQ(run.out, "");
   }
+}
+
+// A signature binds the bundle to its tag, so there is none without one.
+TEST_F(BundlePublish, SignWithoutTheHashTagIsAUsageError) {
+  ToolRun run = Tool("sign " + P("common") + " --key " + P("key.pem"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, ::testing::StartsWith("error: --hash is required\n"));
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(BundlePublish, AFieldThatWouldBreakTheRecordIsAUsageError) {

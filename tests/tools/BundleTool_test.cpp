@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/bundle/AssetBundle.h"
+#include "engine/net/Sha256.h"
 #include "engine/net/Signature.h"
 #include "support/TempDir.h"
 #include "tools/ToolRun.h"
@@ -135,7 +136,7 @@ TEST_F(BundleTool, KeygenAndSignMakeSignaturesTheEngineVerifies) {
 
   Write(dir_ / "src/a.bytes", "code");
   ASSERT_EQ(Tool("pack " + P("src") + " " + P("out/common")).status, 0);
-  ToolRun sign = Tool("sign " + P("out/common") + " --key " + P("key"));
+  ToolRun sign = Tool("sign " + P("out/common") + " --hash v2 --key " + P("key"));
   ASSERT_EQ(sign.status, 0) << sign.err;
   ASSERT_TRUE(sign.out.ends_with("\n"));
   std::string signature = sign.out.substr(0, sign.out.size() - 1);
@@ -144,10 +145,17 @@ TEST_F(BundleTool, KeygenAndSignMakeSignaturesTheEngineVerifies) {
   publicKey.pop_back();
 
   std::string bytes = ReadAll(P("out/common"));
-  std::string why;
-  EXPECT_TRUE(engine::VerifyEd25519(Bytes(bytes), signature, publicKey, &why)) << why;
+  auto holds = [&](const std::string& body, const std::string& hash) {
+    engine::Sha256 sha;
+    sha.Update(body);
+    std::string why;
+    return engine::VerifyBundleSignature(signature, publicKey, hash, static_cast<std::int64_t>(body.size()),
+                                         sha.FinishHex(), &why);
+  };
+  EXPECT_TRUE(holds(bytes, "v2"));
+  EXPECT_FALSE(holds(bytes, "v3")) << "the tag is signed";
   bytes[bytes.size() / 2] ^= 1;
-  EXPECT_FALSE(engine::VerifyEd25519(Bytes(bytes), signature, publicKey, &why));
+  EXPECT_FALSE(holds(bytes, "v2"));
 
   // Keys are never overwritten.
   std::string before = ReadAll(P("key"));
@@ -161,7 +169,7 @@ TEST_F(BundleTool, KeygenAndSignMakeSignaturesTheEngineVerifies) {
 TEST_F(BundleTool, SignRefusesAMalformedKey) {
   Write(dir_ / "file", "data");
   Write(dir_ / "bad.key", "not a key\n");
-  ToolRun run = Tool("sign " + P("file") + " --key " + P("bad.key"));
+  ToolRun run = Tool("sign " + P("file") + " --hash h --key " + P("bad.key"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "error: " + P("bad.key") + ": not a PEM private key (PKCS#8)\n");

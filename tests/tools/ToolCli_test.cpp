@@ -52,7 +52,7 @@ TEST_F(ToolCli, AUsageErrorIsStatusTwoWithAPlainMessage) {
   const Case cases[] = {
       {"starthost-bundle", "", "A subcommand is required"},
       {"starthost-bundle", "frobnicate", "A subcommand is required"},
-      {"starthost-bundle", "sign FILE", "--key is required"},
+      {"starthost-bundle", "sign FILE --hash h", "--key is required"},
       {"starthost-bundle", "list a b", "The following argument was not expected: b"},
       {"starthost-dataserver", "", "folder is required"},
       {"starthost-dataserver", folder_ + " --port 70000",

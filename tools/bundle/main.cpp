@@ -12,8 +12,6 @@
 //   sign FILE --hash H --key F
 //                         prints the bundle signature of FILE under the hash
 //                         tag H, the version record's fifth field
-//   sign FILE --key F     prints the signature of the file's whole bytes (the
-//                         form downloads were checked with before)
 //   record BUNDLE --folder F --name N --hash H --key F
 //                         prints the whole version record line
 //   verify BUNDLE --record FILE --pub F
@@ -304,13 +302,8 @@ std::pair<std::string, std::uint64_t> BundleSignature(const std::string& bundleP
   return {SignText(engine::BundleSignatureMessage(hash, digest.size, digest.sha256Hex), key), digest.size};
 }
 
-void Sign(const std::string& filePath, const std::optional<std::string>& hash, const std::string& keyPath) {
-  if (hash) {
-    std::cout << BundleSignature(filePath, *hash, keyPath).first << '\n';
-    return;
-  }
-  const std::string key = ReadKey(keyPath, true);
-  std::cout << SignText(ReadFile(filePath), key) << '\n';
+void Sign(const std::string& filePath, const std::string& hash, const std::string& keyPath) {
+  std::cout << BundleSignature(filePath, hash, keyPath).first << '\n';
 }
 
 void Record(const std::string& bundlePath, const std::string& folder, const std::string& name,
@@ -378,10 +371,10 @@ int main(int argc, char** argv) {
       "keygen", "Make an Ed25519 key pair as PEM files; prints the public key as app.json's bundlePublicKey");
   keygen->add_option("--private", privateKey, "Private key file to create (PKCS#8 PEM, mode 0600)")->required();
   keygen->add_option("--public", publicKey, "Public key file to create (SubjectPublicKeyInfo PEM)")->required();
-  auto* sign = app.add_subcommand(
-      "sign", "Print a bundle's signature for its version record; without --hash, the signature of the whole file");
+  auto* sign = app.add_subcommand("sign", "Print a bundle's signature, the fifth field of its version record");
   sign->add_option("FILE", bundle, "File to sign")->required();
   sign->add_option("--hash", hash, "The version record's hash field (the tag the bundle is stored under)")
+      ->required()
       ->check(RecordField());
   sign->add_option("--key", signKey, "Private key file (PEM)")->required();
   auto* record = app.add_subcommand("record", "Print the version record line of a bundle");
@@ -406,7 +399,7 @@ int main(int argc, char** argv) {
     if (*pack) Pack(dir, out);
     if (*list) List(bundle);
     if (*keygen) Keygen(privateKey, publicKey);
-    if (*sign) Sign(bundle, hash, signKey);
+    if (*sign) Sign(bundle, *hash, signKey);
     if (*record) Record(bundle, folder, name, *hash, signKey);
     if (*verify) Verify(bundle, recordFile, publicKey);
   } catch (const std::exception& e) {

@@ -48,6 +48,11 @@ void FsyncFolder(const std::string& folder, const std::string& path) {
   if (rc != 0 && err != EINVAL) throw IOError("cannot sync the folder of " + path + ": " + ErrnoText(err));
 }
 
+void Rename(const std::string& from, const std::string& path) {
+  if (injected == Fault::RenameFails) throw IOError("cannot replace " + path + ": " + ErrnoText(EIO));
+  if (::rename(from.c_str(), path.c_str()) != 0) throw IOError("cannot replace " + path + ": " + ErrnoText(errno));
+}
+
 // ".<file name>.tmp-": the start of every temporary name for that target.
 std::string TemporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
 
@@ -141,11 +146,14 @@ void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
   int fd = temp.fd;
   temp.fd = -1;
   if (::close(fd) != 0) throw IOError("cannot close " + path + ": " + ErrnoText(errno));
-  if (injected == Fault::RenameFails) throw IOError("cannot replace " + path + ": " + ErrnoText(EIO));
-  if (::rename(temp.path.c_str(), path.c_str()) != 0)
-    throw IOError("cannot replace " + path + ": " + ErrnoText(errno));
+  Rename(temp.path, path);
   temp.committed = true;
   FsyncFolder(folder, path);
+}
+
+void RenameIntoPlace(const std::string& temporaryPath, const std::string& path) {
+  Rename(temporaryPath, path);
+  FsyncFolder(FolderOf(std::filesystem::path(path)), path);
 }
 
 void RemoveStaleTemporaries(const std::string& path) {

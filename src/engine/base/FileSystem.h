@@ -1,5 +1,6 @@
 // File operations the host needs beyond the standard library: a whole-file
-// read, an atomic whole-file write, the removal of what killed writes left,
+// read, an atomic whole-file write or rename into place, the removal of what
+// killed writes left,
 // and a seam through which tests inject faults (a full disk, a failing
 // rename or folder sync) into exactly these operations.
 // Main thread only.
@@ -39,9 +40,15 @@ std::string ReadFile(const std::string& path);
 // A new file gets `mode` (before the umask).
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode = 0644);
 
-// Removes the temporary files that WriteFileAtomic for path left in its
-// folder in a process that no longer runs (one killed midway). They are
-// named ".<file name>.tmp-<pid>-<n>"; one of a running process, or any other
+// The last steps of WriteFileAtomic for a file the caller wrote and fsynced
+// itself (a download): renames temporaryPath over path, in the same folder,
+// then fsyncs the folder. Throws IOError naming path, as WriteFileAtomic
+// does; a failed rename leaves both files as they were.
+void RenameIntoPlace(const std::string& temporaryPath, const std::string& path);
+
+// Removes the temporary files that WriteFileAtomic for path (or a download
+// meant for path) left in its folder in a process that no longer runs (one
+// killed midway). They are named ".<file name>.tmp-<pid>-<n>"; one of a running process, or any other
 // name, is left alone. Errors are ignored: a leftover is tried again next time.
 void RemoveStaleTemporaries(const std::string& path);
 
@@ -52,7 +59,8 @@ enum class Fault {
   FolderSyncFails,  // the folder's fsync after the rename fails with EIO
 };
 
-// Tests only: the fault applies to every later WriteFileAtomic until reset.
+// Tests only: the fault applies to every later WriteFileAtomic (the last two
+// also to RenameIntoPlace) until reset.
 void SetFaultForTests(Fault fault);
 
 }  // namespace engine::fs

@@ -4,8 +4,9 @@
 // "starthost-bundle-v1:<hash>:<size>:<sha256>": the record's hash field as it
 // stands, the size in plain decimal (no sign, blanks or leading zeros) and
 // the lowercase hex SHA-256 of the bundle bytes, so that checking it costs
-// nothing over the body once the digest is known. The whole-body functions
-// (VerifyEd25519, SignEd25519 over the bytes) sign and check any data.
+// nothing over the body once the digest is known. VerifyEd25519 and
+// SignEd25519, which that form is built on, sign and check any bytes (tools
+// sign the form's text with them).
 //
 // Key texts are one line each, so that a public key fits in one JSON value of
 // app.json: the standard base64 (RFC 4648, with padding) of the raw 32-byte
