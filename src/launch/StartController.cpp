@@ -1,5 +1,6 @@
 #include "launch/StartController.h"
 
+#include <filesystem>
 #include <variant>
 
 #include "engine/app/Application.h"
@@ -189,12 +190,12 @@ engine::Routine StartController::DownloadCommonAB(std::string url, launch::Versi
     Log::Warning("Common ABDownload: Failed! from URL=" + url);
     Log::Warning(reason);
   };
+  Log::Info("[DownloadCommonAB] " + url);
   // No body can match a negative size, so it is not asked for.
   if (auto failure = launch::BundleTrust::CheckSize(record)) {
     refuse(failure->text);
     co_return;
   }
-  Log::Info("[DownloadCommonAB] " + url);
   // The body goes to a temporary file in the store folder, so that storing
   // it is a rename; a bundle longer than the record's size is cut there.
   auto store = CommonBundleStore();
@@ -232,8 +233,8 @@ launch::CommonStore StartController::CommonBundleStore() {
 }
 
 void StartController::UpdateDllABWith(
+    const launch::CommonStore& store,
     const std::function<std::optional<launch::LaunchFailure>(const launch::CommonStore&)>& write) {
-  auto store = CommonBundleStore();
   Log::Info("UpdateDllAB: " + store.folder());
   store.RemoveStaleTemporaries();
   // Replaced atomically: a failure midway keeps the previous copy whole.
@@ -242,11 +243,15 @@ void StartController::UpdateDllABWith(
 }
 
 void StartController::UpdateDllAB(std::span<const std::uint8_t> dllData) {
-  UpdateDllABWith([&](const launch::CommonStore& store) { return store.Write(dllData); });
+  UpdateDllABWith(CommonBundleStore(), [&](const launch::CommonStore& store) { return store.Write(dllData); });
 }
 
 void StartController::UpdateDllAB(const launch::DownloadedBundle& downloaded) {
-  UpdateDllABWith([&](const launch::CommonStore& store) { return store.Adopt(downloaded.path); });
+  // The download lies in the store folder already; forming it anew would
+  // read the build number once more.
+  launch::CommonStore store(std::filesystem::path(downloaded.path).parent_path().string(),
+                            engine::Application::streamingAssetsPath() + "/BuiltInAB", dllABName);
+  UpdateDllABWith(store, [&](const launch::CommonStore& s) { return s.Adopt(downloaded.path); });
 }
 
 std::string StartController::GetCommonVersionKey() {

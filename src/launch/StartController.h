@@ -36,7 +36,6 @@ class StartController : public engine::Component {
   using Completion = std::function<void()>;
 
   StartController();
-  StartController(const StartController&) = default;
 
   // The check chain: configuration, then the version mapping, whose
   // completion starts the common-bundle check. checking must be given;
@@ -84,7 +83,8 @@ class StartController : public engine::Component {
   // folder (renamed into place).
   void UpdateDllAB(std::span<const std::uint8_t> dllData);
   void UpdateDllAB(const launch::DownloadedBundle& downloaded);
-  void UpdateDllABWith(const std::function<std::optional<launch::LaunchFailure>(const launch::CommonStore&)>& write);
+  void UpdateDllABWith(const launch::CommonStore& store,
+                       const std::function<std::optional<launch::LaunchFailure>(const launch::CommonStore&)>& write);
   static std::string GetCommonVersionKey();
   // The store of the running build, formed anew on each call.
   static launch::CommonStore CommonBundleStore();

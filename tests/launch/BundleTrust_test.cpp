@@ -259,11 +259,9 @@ TEST_F(DownloadChain, FailedDownloadKeepsThePreviousStore) {
     std::string previous = StorePrevious();
     Run();
     if (reason.empty()) reason = RequestError(url);
-    if (c.requested) {
-      EXPECT_EQ(From("[DownloadCommonAB] " + url, 3),
-                (std::vector<std::string>{"[DownloadCommonAB] " + url, FailedLine(url), reason}));
-    } else {
-      EXPECT_EQ(From(RecordLine(), 3), (std::vector<std::string>{RecordLine(), FailedLine(url), reason}));
+    EXPECT_EQ(From("[DownloadCommonAB] " + url, 3),
+              (std::vector<std::string>{"[DownloadCommonAB] " + url, FailedLine(url), reason}));
+    if (!c.requested) {
       EXPECT_TRUE(BundleRequests().empty());
     }
     EXPECT_EQ(log_.Lines(LogLevel::Warning), (std::vector<std::string>{FailedLine(url), reason}));
