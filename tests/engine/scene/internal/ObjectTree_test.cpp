@@ -12,7 +12,6 @@ using engine::Engine;
 using engine::GameObject;
 using engine::LoadSceneMode;
 using engine::SceneManager;
-using Strings = std::vector<std::string>;
 
 namespace {
 
