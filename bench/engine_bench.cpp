@@ -1,5 +1,5 @@
 // Cost of one engine frame with many components and waiting routines, and of
-// loading a scene of 1,000 objects.
+// loading scenes: 1,000 objects, and flat against deeply chained hierarchies.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -68,34 +68,69 @@ void BM_FrameWith10000ComponentsAnd1000RoutinesResumedEachFrame(benchmark::State
 }
 BENCHMARK(BM_FrameWith10000ComponentsAnd1000RoutinesResumedEachFrame)->Unit(benchmark::kMicrosecond);
 
+// A package folder with one scene "Big" of `count` objects, each with a text
+// and a button; parentOf(i) gives the parent id of object i (0 for a root).
+// Removed with the bench's engine state at the end.
+class BigScene {
+ public:
+  template <class ParentOf>
+  BigScene(int count, ParentOf parentOf)
+      : dir_(std::filesystem::temp_directory_path() / ("starthost-bench-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_ / "Scenes");
+    std::string text = R"({"objects":[)";
+    for (int i = 1; i <= count; ++i) {
+      if (i > 1) text += ",";
+      int parent = parentOf(i);
+      text += R"({"id":)" + std::to_string(i) + R"(,"name":"Item)" + std::to_string(i) + "\"" +
+              (parent ? R"(,"parent":)" + std::to_string(parent) : std::string()) +
+              R"(,"components":[{"type":"Text","fields":{"text":"label )" + std::to_string(i) +
+              R"("}},{"type":"Button","fields":{"onClick":[]}}]})";
+    }
+    text += "]}";
+    std::ofstream(dir_ / "Scenes" / "Big.scene.json") << text;
+    engine::AppFacts facts;
+    facts.dataPath = dir_.string();
+    engine::Application::SetFacts(facts);
+    engine::Engine::ResetForTests();
+    engine::Engine::Startup();
+  }
+  ~BigScene() {
+    engine::Engine::ResetForTests();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void LoadEach(benchmark::State& state) {
+    for (auto _ : state) {
+      auto op = engine::SceneManager::LoadSceneAsync("Big", engine::LoadSceneMode::Single);
+      engine::Engine::Step();  // closes the previous copy, then opens this one
+      if (op.failed()) state.SkipWithError("scene did not load");
+    }
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
 void BM_LoadSceneOf1000Objects(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  auto dir = fs::temp_directory_path() / ("starthost-bench-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "Scenes");
-  std::string text = R"({"objects":[)";
-  for (int i = 1; i <= 1000; ++i) {
-    if (i > 1) text += ",";
-    text += R"({"id":)" + std::to_string(i) + R"(,"name":"Item)" + std::to_string(i) + "\"" +
-            (i > 1 ? R"(,"parent":1)" : "") +
-            R"(,"components":[{"type":"Text","fields":{"text":"label )" + std::to_string(i) +
-            R"("}},{"type":"Button","fields":{"onClick":[]}}]})";
-  }
-  text += "]}";
-  std::ofstream(dir / "Scenes" / "Big.scene.json") << text;
-  engine::AppFacts facts;
-  facts.dataPath = dir.string();
-  engine::Application::SetFacts(facts);
-  engine::Engine::ResetForTests();
-  engine::Engine::Startup();
-  for (auto _ : state) {
-    auto op = engine::SceneManager::LoadSceneAsync("Big", engine::LoadSceneMode::Single);
-    engine::Engine::Step();  // closes the previous copy, then opens this one
-    if (op.failed()) state.SkipWithError("scene did not load");
-  }
-  engine::Engine::ResetForTests();
-  fs::remove_all(dir);
+  BigScene scene(1000, [](int i) { return i > 1 ? 1 : 0; });
+  scene.LoadEach(state);
 }
 BENCHMARK(BM_LoadSceneOf1000Objects)->Unit(benchmark::kMillisecond);
+
+// Loading stays linear in the number of objects however deep the hierarchy:
+// a flat scene (every object a child of the first) against one chain in which
+// each object is the parent of the next.
+void BM_LoadFlatScene(benchmark::State& state) {
+  BigScene scene(static_cast<int>(state.range(0)), [](int i) { return i > 1 ? 1 : 0; });
+  scene.LoadEach(state);
+}
+BENCHMARK(BM_LoadFlatScene)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadChainScene(benchmark::State& state) {
+  BigScene scene(static_cast<int>(state.range(0)), [](int i) { return i - 1; });
+  scene.LoadEach(state);
+}
+BENCHMARK(BM_LoadChainScene)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneFrame.h"
+#include "engine/scene/internal/ObjectTree.h"
 
 namespace engine {
 namespace {
@@ -73,6 +74,18 @@ const ComponentType* FindTypeByCpp(std::type_index type) {
   auto& r = TheRegistry();
   auto it = r.byCpp.find(type);
   return it == r.byCpp.end() ? nullptr : it->second;
+}
+
+void ThrowNullReference(const void* reference) {
+  std::string message = "the object reference is not set or the object was destroyed";
+  // Only an error pays for the search; the field names the editor reference to set.
+  std::string field;
+  ObjectTree::ForEachComponent([&](Component& c) {
+    if (!field.empty()) return;
+    for (const auto& f : c.type().fields)
+      if (f.address && f.address(c) == reference) field = c.type().DisplayName() + "." + f.name;
+  });
+  throw NullReferenceError(field.empty() ? message : message + ": " + field);
 }
 
 std::string TypeNameOf(std::type_index type) {

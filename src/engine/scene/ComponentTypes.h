@@ -83,6 +83,9 @@ struct FieldBinding {
   std::function<void(Component&, const Component&)> copy;
   // Repoints references after Instantiate (empty for plain values).
   std::function<void(Component&, const FieldContext&)> remap;
+  // Where the field sits in a component, for a Ptr field only (else empty):
+  // the error of a null reference names the field it was read from.
+  std::function<const void*(const Component&)> address;
 };
 
 struct ComponentType {
@@ -165,6 +168,11 @@ struct FieldCodec<std::vector<MethodCall>> {
   static void Remap(std::vector<MethodCall>& field, const FieldContext& ctx);
 };
 
+template <class M>
+struct IsPtr : std::false_type {};
+template <class C>
+struct IsPtr<Ptr<C>> : std::true_type {};
+
 void RegisterType(std::shared_ptr<ComponentType> type);
 const ComponentType* FindTypeByCpp(std::type_index type);
 
@@ -188,6 +196,8 @@ class ComponentTypeBuilder {
     };
     if constexpr (Codec::kReference)
       binding.remap = [member](Component& c, const FieldContext& ctx) { Codec::Remap(static_cast<T&>(c).*member, ctx); };
+    if constexpr (detail::IsPtr<M>::value)
+      binding.address = [member](const Component& c) -> const void* { return &(static_cast<const T&>(c).*member); };
     type_->fields.push_back(std::move(binding));
     return *this;
   }

@@ -17,14 +17,22 @@ GameObject* GameObject::Create(Scene scene, std::string name) {
   return ObjectTree::NewObject(std::move(name), scene.handle());
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
+void GameObject::RefreshActiveInHierarchy() {
+  // An explicit stack: a hierarchy may be far deeper than the call stack.
+  std::vector<GameObject*> pending{this};
+  while (!pending.empty()) {
+    GameObject* o = pending.back();
+    pending.pop_back();
+    o->activeInHierarchy_ = o->active_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+    pending.insert(pending.end(), o->children_.begin(), o->children_.end());
+  }
 }
 
 void GameObject::SetActive(bool active) {
-  active_ = active;
+  if (active != active_) {
+    active_ = active;
+    RefreshActiveInHierarchy();
+  }
   if (active && sceneHandle_ != 0) ObjectTree::WakeActive(*this);
 }
 
@@ -39,6 +47,7 @@ void GameObject::SetParent(GameObject* parent) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  RefreshActiveInHierarchy();
   if (sceneHandle_ != 0) ObjectTree::WakeActive(*this);
 }
 
@@ -64,21 +73,30 @@ class CopyMap final : public FieldContext {
   }
 };
 
-void CopyTree(const GameObject& original, GameObject* parent, std::vector<std::unique_ptr<GameObject>>& out,
-              CopyMap& map, std::vector<Component*>& copies) {
-  auto copy = ObjectTree::NewDetachedObject(original.name());
-  copy->SetActive(original.activeSelf());
-  map.map[&original] = copy.get();
-  for (const auto& c : original.components()) {
-    if (!c->alive()) continue;
-    Component* raw = ObjectTree::Attach(*copy, c->type().Clone(*c), c->type());
-    map.map[c.get()] = raw;
-    copies.push_back(raw);
+// Copies depth first, parents before children (the order of `out`), with an
+// explicit stack: a hierarchy may be far deeper than the call stack.
+void CopyTree(const GameObject& original, std::vector<std::unique_ptr<GameObject>>& out, CopyMap& map,
+              std::vector<Component*>& copies) {
+  std::vector<GameObject*> parents;
+  std::vector<std::pair<const GameObject*, GameObject*>> pending{{&original, nullptr}};
+  while (!pending.empty()) {
+    auto [from, parent] = pending.back();
+    pending.pop_back();
+    auto copy = ObjectTree::NewDetachedObject(from->name());
+    copy->SetActive(from->activeSelf());
+    map.map[from] = copy.get();
+    for (const auto& c : from->components()) {
+      if (!c->alive()) continue;
+      Component* raw = ObjectTree::Attach(*copy, c->type().Clone(*c), c->type());
+      map.map[c.get()] = raw;
+      copies.push_back(raw);
+    }
+    for (auto child = from->children().rbegin(); child != from->children().rend(); ++child)
+      pending.emplace_back(*child, copy.get());
+    out.push_back(std::move(copy));
+    parents.push_back(parent);
   }
-  GameObject* raw = copy.get();
-  if (parent) raw->SetParent(parent);
-  out.push_back(std::move(copy));
-  for (const GameObject* child : original.children()) CopyTree(*child, raw, out, map, copies);
+  ObjectTree::LinkDetached(out, parents);
 }
 
 }  // namespace
@@ -92,7 +110,7 @@ GameObject* Instantiate(const GameObject& original) {
   CopyMap map;
   std::vector<Component*> copies;
   try {
-    CopyTree(original, nullptr, objects, map, copies);
+    CopyTree(original, objects, map, copies);
   } catch (const std::exception& e) {
     Log::Error(std::string("Instantiate: cannot copy \"") + original.name() + "\": " + e.what());
     return nullptr;

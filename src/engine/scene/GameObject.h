@@ -34,7 +34,9 @@ class GameObject final : public Object {
   void SetName(std::string name) { name_ = std::move(name); }
 
   bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
+  // Kept up to date on every change of an active flag or a parent, so that
+  // asking costs nothing however deep the object sits.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   // Activating wakes (and queues the start of) components that have not
   // woken yet because the object was inactive.
   void SetActive(bool active);
@@ -72,9 +74,12 @@ class GameObject final : public Object {
   friend class detail::ObjectTree;
   GameObject(std::string name, int sceneHandle);
   Component* Attach(std::unique_ptr<Component> component, const ComponentType& type);
+  // Recomputes activeInHierarchy of this object and everything below it.
+  void RefreshActiveInHierarchy();
 
   std::string name_;
   bool active_ = true;
+  bool activeInHierarchy_ = true;
   int sceneHandle_ = 0;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

@@ -39,6 +39,13 @@ class Object {
 // its owner frees it. Engine-internal.
 void MarkDestroyed(Object& object);
 
+namespace detail {
+// Throws NullReferenceError "the object reference is not set or the object
+// was destroyed", followed by ": <component type>.<field>" when `reference`
+// is a registered reference field of an alive component in a scene.
+[[noreturn]] void ThrowNullReference(const void* reference);
+}  // namespace detail
+
 // A weak reference: null when never set or once the target has been destroyed.
 template <class T>
 class Ptr {
@@ -48,10 +55,11 @@ class Ptr {
   Ptr(T* target) : target_(target), id_(target ? static_cast<const Object*>(target)->InstanceId() : 0) {}
 
   T* get() const { return target_ && Object::IsAlive(id_) ? target_ : nullptr; }
-  // Throws NullReferenceError when the reference is null.
+  // Throws NullReferenceError when the reference is null (see
+  // detail::ThrowNullReference for its message).
   T* operator->() const {
     T* t = get();
-    if (!t) throw NullReferenceError("the object reference is not set or the object was destroyed");
+    if (!t) detail::ThrowNullReference(this);
     return t;
   }
   T& operator*() const { return *operator->(); }

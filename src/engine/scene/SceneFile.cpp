@@ -1,5 +1,6 @@
 #include "engine/scene/SceneFile.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/base/json.h"
@@ -23,13 +24,59 @@ void OnlyKeys(const nlohmann::json& j, const std::string& path, std::initializer
 
 class IdTable final : public FieldContext {
  public:
-  std::unordered_map<std::int64_t, GameObject*> byId;
+  explicit IdTable(const std::vector<std::unique_ptr<GameObject>>& objects) : objects_(objects) {}
+  std::unordered_map<std::int64_t, std::size_t> indexById;
   GameObject* ObjectById(std::int64_t id) const override {
-    auto it = byId.find(id);
-    return it == byId.end() ? nullptr : it->second;
+    auto it = indexById.find(id);
+    return it == indexById.end() ? nullptr : objects_[it->second].get();
   }
   Object* Map(Object* original) const override { return original; }
+
+ private:
+  const std::vector<std::unique_ptr<GameObject>>& objects_;
 };
+
+// The parent of each object (null for a root). The file is refused at the
+// first object, in file order, whose parent id is unknown or whose link would
+// close a loop with the links before it. Linear: a chain may hold every
+// object of the file, so no chain is walked once per object.
+std::vector<GameObject*> ResolveParents(const nlohmann::json& list, const IdTable& ids,
+                                        const std::vector<std::unique_ptr<GameObject>>& objects) {
+  constexpr std::size_t kRoot = static_cast<std::size_t>(-1);
+  const std::size_t n = list.size();
+  std::vector<std::size_t> parentOf(n, kRoot);
+  std::size_t firstUnknown = n;
+  for (std::size_t i = 0; i < n && firstUnknown == n; ++i) {
+    auto parent = list[i].find("parent");
+    if (parent == list[i].end() || parent->is_null()) continue;
+    auto it = ids.indexById.find(parent->get<std::int64_t>());
+    if (it == ids.indexById.end())
+      firstUnknown = i;  // the links after it never come into play
+    else
+      parentOf[i] = it->second;
+  }
+  // Each object has one parent, so each loop is met by exactly one walk up
+  // from an object not reached before; the links made in file order close it
+  // at its member that comes last in the file.
+  std::size_t firstLoop = n;
+  std::vector<std::size_t> reachedBy(n, 0);  // 1 + the start of the walk that reached it; 0: not yet
+  for (std::size_t start = 0; start < n; ++start) {
+    std::size_t at = start;
+    for (; at != kRoot && reachedBy[at] == 0; at = parentOf[at]) reachedBy[at] = start + 1;
+    if (at == kRoot || reachedBy[at] != start + 1) continue;
+    std::size_t last = at;
+    for (std::size_t member = parentOf[at]; member != at; member = parentOf[member]) last = std::max(last, member);
+    firstLoop = std::min(firstLoop, last);
+  }
+  if (firstUnknown < firstLoop)
+    Reject(Child(Index("objects", firstUnknown), "parent"),
+           "no object with id " + std::to_string(list[firstUnknown].at("parent").get<std::int64_t>()) + " in this scene");
+  if (firstLoop < n) Reject(Child(Index("objects", firstLoop), "parent"), "the parent chain loops back to this object");
+  std::vector<GameObject*> parents(n, nullptr);
+  for (std::size_t i = 0; i < n; ++i)
+    if (parentOf[i] != kRoot) parents[i] = objects[parentOf[i]].get();
+  return parents;
+}
 
 }  // namespace
 
@@ -43,8 +90,7 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(std::string_view text)
   const auto& list = *objectsIt;
 
   std::vector<std::unique_ptr<GameObject>> objects;
-  IdTable ids;
-  std::vector<std::int64_t> fileIds;
+  IdTable ids(objects);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& entry = list[i];
     std::string at = Index("objects", i);
@@ -54,7 +100,7 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(std::string_view text)
     if (id == entry.end()) Reject(Child(at, "id"), "missing");
     if (!id->is_number_integer()) Reject(Child(at, "id"), "expected an integer, got " + TypeName(*id));
     auto idValue = id->get<std::int64_t>();
-    if (ids.byId.count(idValue)) Reject(Child(at, "id"), "duplicate id " + std::to_string(idValue));
+    if (ids.indexById.count(idValue)) Reject(Child(at, "id"), "duplicate id " + std::to_string(idValue));
     auto name = entry.find("name");
     if (name == entry.end()) Reject(Child(at, "name"), "missing");
     if (!name->is_string()) Reject(Child(at, "name"), "expected a string, got " + TypeName(*name));
@@ -83,22 +129,12 @@ std::vector<std::unique_ptr<GameObject>> SceneFile::Build(std::string_view text)
         detail::ObjectTree::Attach(*object, registered->Create(), *registered);
       }
     }
-    ids.byId[idValue] = object.get();
-    fileIds.push_back(idValue);
+    ids.indexById[idValue] = objects.size();
     objects.push_back(std::move(object));
   }
 
   // Parents, once every id is known.
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    auto parent = list[i].find("parent");
-    if (parent == list[i].end() || parent->is_null()) continue;
-    std::string at = Child(Index("objects", i), "parent");
-    GameObject* p = ids.ObjectById(parent->get<std::int64_t>());
-    if (!p) Reject(at, "no object with id " + std::to_string(parent->get<std::int64_t>()) + " in this scene");
-    for (const GameObject* o = p; o; o = o->parent())
-      if (o == objects[i].get()) Reject(at, "the parent chain loops back to this object");
-    objects[i]->SetParent(p);
-  }
+  detail::ObjectTree::LinkDetached(objects, ResolveParents(list, ids, objects));
 
   // Fields, once every object and component exists.
   for (std::size_t i = 0; i < list.size(); ++i) {

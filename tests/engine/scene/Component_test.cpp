@@ -47,6 +47,29 @@ class MemoryWatcher : public engine::Component {
   int token_ = 0;
 };
 
+// Reads its two editor references in Start, as launch components do.
+class Reacher : public engine::Component {
+ public:
+  engine::Ptr<GameObject> target;
+  engine::Ptr<Probe> peer;
+  void Reach() {
+    Events().push_back("reached " + target->name());
+    Events().push_back("peer " + peer->tag);
+  }
+
+ protected:
+  void Start() override { Reach(); }
+};
+
+std::string NullReferenceText(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const engine::NullReferenceError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
 }  // namespace
 
 class Lifecycle : public EngineFixture {};
@@ -213,4 +236,42 @@ TEST_F(Lifecycle, KeptObjectSurvivesASingleLoadAndLeavesTheSceneList) {
   EXPECT_TRUE(kept->alive());
   EXPECT_EQ(LoadedSceneNames(), (Strings{"B"}));
   EXPECT_EQ(engine::FindComponents<Probe>().size(), 2u);
+}
+
+TEST_F(Lifecycle, MissingEditorReferenceNamesTheComponentTypeAndTheField) {
+  engine::ComponentTypes::Register<Reacher>("Reacher").Field("target", &Reacher::target).Field("peer", &Reacher::peer);
+  const std::string unset = "the object reference is not set or the object was destroyed";
+  struct Case {
+    const char* fields;
+    Strings events;
+    Strings errors;
+  };
+  const Case cases[] = {
+      {"{}", {}, {unset + ": Reacher.target"}},
+      {R"({"target": 1})", {"reached Holder"}, {unset + ": Reacher.peer"}},
+      {R"({"target": 1, "peer": 1})", {"reached Holder", "peer p"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    std::string name = "S" + std::to_string(&c - cases);
+    WriteScene(name, std::string(R"({"objects":[
+      {"id":1,"name":"Holder","components":[{"type":"Probe","fields":{"tag":"p"}}]},
+      {"id":2,"name":"R","components":[{"type":"Reacher","fields":)") + c.fields + "}]}]}");
+    Events().clear();
+    engine::CapturingLogSink log;
+    SceneManager::LoadSceneAsync(name, LoadSceneMode::Additive);
+    Engine::Step();
+    Strings events = {"Awake:p", "Start:p"};
+    events.insert(events.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(Events(), events);
+    EXPECT_EQ(log.Lines(engine::LogLevel::Error), c.errors);
+  }
+
+  // Set, but the target was destroyed since.
+  auto* reacher = engine::FindComponents<Reacher>().back();
+  engine::Destroy(reacher->target.get());
+  EXPECT_EQ(NullReferenceText([&] { reacher->Reach(); }), unset + ": Reacher.target");
+  // A reference that is no component's field keeps the plain text.
+  engine::Ptr<GameObject> local;
+  EXPECT_EQ(NullReferenceText([&] { (void)local->name(); }), unset);
 }

@@ -1,6 +1,7 @@
 #include "engine/scene/internal/ObjectTree.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/base/errors.h"
 #include "engine/scene/Component.h"
@@ -28,18 +29,35 @@ Tree& TheTree() {
   return *tree;
 }
 
+// The object and everything below it, depth first, parents before children.
 void CollectSubtree(GameObject& object, std::vector<GameObject*>& out) {
-  out.push_back(&object);
-  for (GameObject* child : object.children()) CollectSubtree(*child, out);
+  std::vector<GameObject*> pending{&object};
+  while (!pending.empty()) {
+    GameObject* o = pending.back();
+    pending.pop_back();
+    out.push_back(o);
+    pending.insert(pending.end(), o->children().rbegin(), o->children().rend());
+  }
 }
 
-// Moves the object's entry out of the list into `to`; nothing when absent.
-void MoveEntry(std::vector<std::unique_ptr<GameObject>>& from, GameObject* object,
-               std::vector<std::unique_ptr<GameObject>>& to) {
-  auto it = std::find_if(from.begin(), from.end(), [object](const std::unique_ptr<GameObject>& p) { return p.get() == object; });
-  if (it == from.end()) return;
-  to.push_back(std::move(*it));
-  from.erase(it);
+// Moves the entries of `objects` out of the list into `to`, in the order of
+// `objects`; those absent from the list are skipped. One pass over the list.
+void MoveEntries(std::vector<std::unique_ptr<GameObject>>& from, const std::vector<GameObject*>& objects,
+                 std::vector<std::unique_ptr<GameObject>>& to) {
+  std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> taken;
+  for (GameObject* o : objects) taken.emplace(o, nullptr);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (auto it = taken.find(from[i].get()); it != taken.end())
+      it->second = std::move(from[i]);
+    else {
+      if (kept != i) from[kept] = std::move(from[i]);
+      ++kept;
+    }
+  }
+  from.resize(kept);
+  for (GameObject* o : objects)
+    if (auto& entry = taken[o]) to.push_back(std::move(entry));
 }
 
 }  // namespace
@@ -117,6 +135,18 @@ std::unique_ptr<GameObject> ObjectTree::NewDetachedObject(std::string name) {
   return std::unique_ptr<GameObject>(new GameObject(std::move(name), 0));
 }
 
+void ObjectTree::LinkDetached(const std::vector<std::unique_ptr<GameObject>>& objects,
+                              const std::vector<GameObject*>& parents) {
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    GameObject* parent = parents[i];
+    if (!parent) continue;
+    objects[i]->parent_ = parent;
+    parent->children_.push_back(objects[i].get());
+  }
+  for (const auto& o : objects)
+    if (!o->parent_) o->RefreshActiveInHierarchy();
+}
+
 Component* ObjectTree::Attach(GameObject& object, std::unique_ptr<Component> component, const ComponentType& type) {
   component->type_ = &type;
   component->gameObject_ = &object;
@@ -164,10 +194,8 @@ void ObjectTree::MoveToKeepAlive(GameObject& root) {
   if (from == &keep) return;
   std::vector<GameObject*> subtree;
   CollectSubtree(root, subtree);
-  for (GameObject* o : subtree) {
-    if (from) MoveEntry(from->objects, o, keep.objects);
-    o->sceneHandle_ = keep.handle;
-  }
+  if (from) MoveEntries(from->objects, subtree, keep.objects);
+  for (GameObject* o : subtree) o->sceneHandle_ = keep.handle;
 }
 
 void ObjectTree::Awake(Component& c) {
@@ -198,13 +226,31 @@ void ObjectTree::Wake(Component& component) {
 }
 
 void ObjectTree::WakeActive(GameObject& object) {
-  if (!object.alive() || !object.activeInHierarchy()) return;
-  for (std::size_t i = 0; i < object.components_.size(); ++i) {
-    Component& c = *object.components_[i];
-    if (c.destroyed_) continue;
-    Wake(c);
+  // Depth first, parents before children. Awake steps may change the tree
+  // meanwhile, so each object and each child list is read when reached.
+  struct Visit {
+    GameObject* object;
+    std::size_t nextChild;
+  };
+  std::vector<Visit> pending;
+  auto enter = [&pending](GameObject& o) {
+    if (!o.alive() || !o.activeInHierarchy()) return;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+      Component& c = *o.components_[i];
+      if (c.destroyed_) continue;
+      Wake(c);
+    }
+    pending.push_back({&o, 0});
+  };
+  enter(object);
+  while (!pending.empty()) {
+    Visit& top = pending.back();
+    if (top.nextChild >= top.object->children_.size()) {
+      pending.pop_back();
+      continue;
+    }
+    enter(*top.object->children_[top.nextChild++]);
   }
-  for (std::size_t i = 0; i < object.children_.size(); ++i) WakeActive(*object.children_[i]);
 }
 
 bool ObjectTree::HasPendingStarts() { return !TheTree().pendingStart.empty(); }
@@ -243,8 +289,8 @@ void ObjectTree::DestroyObject(GameObject& object) {
   EndLives(subtree);
   if (GameObject* parent = object.parent_) std::erase(parent->children_, &object);
   object.parent_ = nullptr;
-  if (SceneData* scene = FindScene(object.sceneHandle_))
-    for (GameObject* o : subtree) MoveEntry(scene->objects, o, TheTree().graveyard);
+  object.RefreshActiveInHierarchy();
+  if (SceneData* scene = FindScene(object.sceneHandle_)) MoveEntries(scene->objects, subtree, TheTree().graveyard);
 }
 
 void ObjectTree::DestroyComponent(Component& c) {

@@ -3,7 +3,9 @@
 // lifecycle steps of components (Awake, Start, OnDestroy) and ends lives.
 // Destroyed objects and components wait in a graveyard until no engine
 // callback runs (internal/Callbacks.h). It is the one part of the engine that
-// keeps the bookkeeping of GameObject and Component (their friend).
+// keeps the bookkeeping of GameObject and Component (their friend). Walks of
+// a hierarchy use explicit stacks: a parent chain may be far deeper than the
+// call stack.
 // The state is never destroyed: components may be alive when the process
 // exits. Main thread only.
 #pragma once
@@ -54,6 +56,12 @@ class ObjectTree {
   static GameObject* NewObject(std::string name, int sceneHandle);
   // A new object outside any scene (a scene being built, a copy being made).
   static std::unique_ptr<GameObject> NewDetachedObject(std::string name);
+  // Links detached objects to their parents (parents[i] is that of objects[i],
+  // null for a root, else one of `objects`) in list order, so each child list
+  // follows it. None of SetParent's checks: the caller has ruled out loops.
+  // Linear in the number of objects, whatever the depth.
+  static void LinkDetached(const std::vector<std::unique_ptr<GameObject>>& objects,
+                           const std::vector<GameObject*>& parents);
   // Appends the component to the object; no lifecycle step runs.
   static Component* Attach(GameObject& object, std::unique_ptr<Component> component, const ComponentType& type);
   // Puts the built objects into the scene, then runs Awake of every active
