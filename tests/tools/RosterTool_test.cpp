@@ -1,36 +1,19 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "support/TempDir.h"
+#include "tools/ToolRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
+using tooltest::ToolRun;
 
 class RosterTool : public ::testing::Test {
  protected:
-  ToolRun Tool(const std::string& args) {
-    std::string command = std::string("'") + STARTHOST_BUILD_DIR + "/starthost-roster' " + args + " >'" +
-                          (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(dir_ / "stdout"), Read(dir_ / "stderr")};
-  }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  ToolRun Tool(const std::string& args) { return tooltest::RunTool("starthost-roster", args, dir_); }
 
   testsupport::TempDir tmp_{"starthost-roster-tool"};
   const fs::path dir_ = tmp_.path();
