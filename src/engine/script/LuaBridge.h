@@ -49,12 +49,6 @@ inline int Bridge(lua_State* L, const char* where, int (*body)(lua_State*)) {
   return lua_error(L);
 }
 
-// Defines `int name(lua_State* L)` whose body runs under Bridge.
-#define STARTHOST_LUA_FN(name, ...) \
-  int name(lua_State* L) {          \
-    return ::engine::lua::Bridge(L, #name, [](lua_State* L) -> int { (void)L; __VA_ARGS__ }); \
-  }
-
 inline std::string ArgumentText(int index) { return "bad argument #" + std::to_string(index) + ": "; }
 
 // Argument checks that throw engine::ArgumentError instead of raising.
