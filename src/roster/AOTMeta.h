@@ -30,18 +30,19 @@ struct FieldList {};
 
 // The value fields that the sequence holders' placeholder selectors return,
 // after their containers: five named ones, then one each of int32, int64,
-// float32, object (text) and bool.
-#define STARTHOST_ROSTER_VALUE_FIELDS         \
-  std::int64_t _long = 0;                     \
-  double _double = 0;                         \
-  engine::ObjectRef _object;                  \
-  std::shared_ptr<engine::Entity> _entity;    \
-  float _single = 0;                          \
-  std::int32_t _int = 0;                      \
-  std::int64_t _int64 = 0;                    \
-  float _float = 0;                           \
-  engine::ObjectRef _text;                    \
-  bool _bool = false;
+// float32, object (text) and bool. Some are read by no placeholder; they
+// stay, since the manifest names them.
+#define STARTHOST_ROSTER_VALUE_FIELDS                 \
+  [[maybe_unused]] std::int64_t _long = 0;            \
+  [[maybe_unused]] double _double = 0;                \
+  engine::ObjectRef _object;                          \
+  std::shared_ptr<engine::Entity> _entity;            \
+  [[maybe_unused]] float _single = 0;                 \
+  [[maybe_unused]] std::int32_t _int = 0;             \
+  [[maybe_unused]] std::int64_t _int64 = 0;           \
+  [[maybe_unused]] float _float = 0;                  \
+  engine::ObjectRef _text;                            \
+  [[maybe_unused]] bool _bool = false;
 
 class AOTMeta {
  public:
@@ -359,7 +360,7 @@ class AOTMeta {
     Ref<engine::Tuple<O, F>> _tupleByObjectAndSingle;
     Ref<engine::Tuple<engine::Vector3, engine::Vector3, engine::Quaternion>> _tupleByVector3AndVector3AndQuaternion;
     Ref<engine::Tuple<O, D>> _tupleByObjectAndDouble;
-    float _single = 0;
+    [[maybe_unused]] float _single = 0;
 
     using Fields = roster::FieldList<
         &_Tuple::_tupleByObject, &_Tuple::_tupleByObjectAndObject, &_Tuple::_tupleByObjectAndObjectAndObject,
