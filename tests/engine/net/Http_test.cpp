@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DataServer.h"
+#include "engine/net/HttpFixture.h"
 #include "engine/base/errors.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
@@ -29,16 +30,8 @@ using engine::http::Request;
 using engine::http::Result;
 using ::testing::HasSubstr;
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string out(size, '\0');
-  for (auto& c : out) c = static_cast<char>(gen());
-  return out;
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-}
+using nettest::RandomBytes;
+using nettest::WriteFile;
 
 class HttpTest : public ::testing::Test {
  protected:
