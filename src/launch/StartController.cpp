@@ -1,6 +1,5 @@
 #include "launch/StartController.h"
 
-#include <filesystem>
 #include <variant>
 
 #include "engine/app/Application.h"
@@ -218,7 +217,7 @@ engine::Routine StartController::DownloadCommonAB(std::string url, launch::Versi
     refuse(failure->text);
     co_return;
   }
-  UpdateDllAB(downloaded);
+  UpdateDllAB(store, downloaded);
   engine::Preferences::SetString(GetCommonVersionKey(), record.hash);
   LoadGameDLL(downloadSuccess);
 }
@@ -232,26 +231,12 @@ launch::CommonStore StartController::CommonBundleStore() {
   return launch::CommonStore(StoreFolder(), engine::Application::streamingAssetsPath() + "/BuiltInAB", dllABName);
 }
 
-void StartController::UpdateDllABWith(
-    const launch::CommonStore& store,
-    const std::function<std::optional<launch::LaunchFailure>(const launch::CommonStore&)>& write) {
+void StartController::UpdateDllAB(const launch::CommonStore& store, const launch::DownloadedBundle& downloaded) {
   Log::Info("UpdateDllAB: " + store.folder());
   store.RemoveStaleTemporaries();
   // Replaced atomically: a failure midway keeps the previous copy whole.
-  if (auto failure = write(store)) throw engine::IOError(failure->text);
+  if (auto failure = store.Adopt(downloaded.path)) throw engine::IOError(failure->text);
   Log::Info("UpdateDllAB Success");
-}
-
-void StartController::UpdateDllAB(std::span<const std::uint8_t> dllData) {
-  UpdateDllABWith(CommonBundleStore(), [&](const launch::CommonStore& store) { return store.Write(dllData); });
-}
-
-void StartController::UpdateDllAB(const launch::DownloadedBundle& downloaded) {
-  // The download lies in the store folder already; forming it anew would
-  // read the build number once more.
-  launch::CommonStore store(std::filesystem::path(downloaded.path).parent_path().string(),
-                            engine::Application::streamingAssetsPath() + "/BuiltInAB", dllABName);
-  UpdateDllABWith(store, [&](const launch::CommonStore& s) { return s.Adopt(downloaded.path); });
 }
 
 std::string StartController::GetCommonVersionKey() {

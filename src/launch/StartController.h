@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -77,14 +76,11 @@ class StartController : public engine::Component {
   // against.
   engine::Routine DownloadCommonAB(std::string url, launch::VersionRecord record, Progress downloading,
                                    Completion downloadSuccess);
-  // Makes the downloaded bytes the stored copy, logging the store folder
-  // before and "UpdateDllAB Success" after; throws the store's failure.
-  // From bytes in memory, or from the file a download left in the store
-  // folder (renamed into place).
-  void UpdateDllAB(std::span<const std::uint8_t> dllData);
-  void UpdateDllAB(const launch::DownloadedBundle& downloaded);
-  void UpdateDllABWith(const launch::CommonStore& store,
-                       const std::function<std::optional<launch::LaunchFailure>(const launch::CommonStore&)>& write);
+  // Makes the file a download left in the store folder the stored copy
+  // (renamed into place), logging the store folder before and
+  // "UpdateDllAB Success" after; throws the store's failure. Bytes held in
+  // memory are stored by CommonStore::Write.
+  void UpdateDllAB(const launch::CommonStore& store, const launch::DownloadedBundle& downloaded);
   static std::string GetCommonVersionKey();
   // The store of the running build, formed anew on each call.
   static launch::CommonStore CommonBundleStore();
